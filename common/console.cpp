@@ -1,0 +1,220 @@
+#include "common/console.hpp"
+
+#include "common/text_ops.hpp"
+
+namespace kt {
+namespace {
+
+constexpr Int kViewportBottom = 24;  // rows 1-24 scroll; row 25 stays
+constexpr Int kRows = 25;
+constexpr Int kColumns = 80;
+constexpr Int kMaxCommand = 124;
+constexpr uint16_t kNormalColourShape = 0x0607;
+constexpr uint16_t kNormalMonoShape = 0x0B0C;
+
+// Extended keys that are taken from the buffer and not delivered: the keypad
+// centre, Ctrl+Up, Ctrl+Down and the rarer keys after them, and Alt with a
+// punctuation key.
+bool swallowed_scan_code(uint8_t scan) {
+  switch (scan) {
+    case 0x1A: case 0x1B: case 0x27: case 0x28: case 0x29:
+    case 0x2B: case 0x33: case 0x34: case 0x35: case 0x4C:
+      return true;
+    default:
+      return scan >= 0x8D;
+  }
+}
+
+}  // namespace
+
+Console::Console(Runtime& rt) : rt_(rt) {
+  CursorPos pos = rt.machine().cursor();
+  row_ = static_cast<Int>(pos.row + 1);
+  column_ = static_cast<Int>(pos.column + 1);
+  if (row_ > kRows) row_ = kRows;
+  if (column_ > kColumns) column_ = kColumns;
+}
+
+Text Console::command_tail() {
+  uint8_t raw[128];
+  int length = rt_.machine().command_tail(raw, 126);
+  int start = 0;
+  while (start < length && raw[start] == ' ') ++start;
+  Text tail = Text::uninitialized(rt_, static_cast<Int>(length - start));
+  for (int i = start; i < length; ++i) {
+    uint8_t ch = raw[i];
+    tail.bytes()[i - start] = (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
+  }
+  return tail;
+}
+
+uint16_t Console::video_segment() {
+  return static_cast<uint8_t>(rt_.machine().peek16(kBiosDataSeg, kBiosCrtPort)) == 0xB4 ? kMonoSeg
+                                                                                         : kColourSeg;
+}
+
+uint16_t Console::cursor_shape_for_visibility() {
+  if (!visible_) return kCursorHidden;
+  return video_segment() == kMonoSeg ? kNormalMonoShape : kNormalColourShape;
+}
+
+void Console::sync_cursor() {
+  Machine& m = rt_.machine();
+  Int column = column_ > kColumns ? kColumns : column_;
+  m.set_cursor(CursorPos{static_cast<uint8_t>(row_ - 1), static_cast<uint8_t>(column - 1)});
+  m.set_cursor_shape(cursor_shape_for_visibility());
+}
+
+void Console::new_line() {
+  if (row_ >= kViewportBottom) {
+    rt_.machine().scroll_up(0, 0, kViewportBottom - 1, kColumns - 1, 1, attribute_);
+    row_ = kViewportBottom;
+  } else {
+    ++row_;
+  }
+  column_ = 1;
+}
+
+void Console::put_char(uint8_t ch) {
+  if (column_ > kColumns) new_line();
+  uint16_t offset = static_cast<uint16_t>(2 * ((row_ - 1) * kColumns + (column_ - 1)));
+  rt_.machine().poke16(video_segment(), offset, static_cast<uint16_t>(ch | (attribute_ << 8)));
+  ++column_;
+}
+
+void Console::print(const Text& text) {
+  if (!rt_.stdout_console()) {
+    rt_.machine().write_stdout(text.data(), text.length());
+    return;
+  }
+  for (Int i = 0; i < text.length(); ++i) put_char(text[i]);
+  sync_cursor();
+}
+
+void Console::print_line(const Text& text) {
+  if (!rt_.stdout_console()) {
+    static constexpr uint8_t kCrLf[] = {'\r', '\n'};
+    Machine& m = rt_.machine();
+    m.write_stdout(text.data(), text.length());
+    m.write_stdout(kCrLf, 2);
+    return;
+  }
+  for (Int i = 0; i < text.length(); ++i) put_char(text[i]);
+  new_line();
+  sync_cursor();
+}
+
+void Console::clear_screen() {
+  rt_.machine().scroll_up(0, 0, kRows - 1, kColumns - 1, 0, attribute_);
+  row_ = 1;
+  column_ = 1;
+  sync_cursor();
+}
+
+void Console::place_cursor(Int row, Int column, Int visibility) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns || visibility < 0 || visibility > 1) {
+    rt_.fail(Error::kIllegalFunctionCall);
+  }
+  row_ = row;
+  column_ = column;
+  visible_ = visibility;
+  sync_cursor();
+}
+
+void Console::set_colours(Int foreground, Int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    rt_.fail(Error::kIllegalFunctionCall);
+  }
+  attribute_ = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15) | (foreground >= 16 ? 0x80 : 0));
+}
+
+Text Console::poll_key() {
+  Machine& m = rt_.machine();
+  uint8_t bytes[2];
+  if (!rt_.stdin_console()) {
+    if (!m.read_stdin(bytes[0])) rt_.end();
+    return Text(rt_, bytes, 1);
+  }
+  if (!m.key_ready()) return Text();
+  uint16_t key = m.take_key();
+  uint8_t ch = static_cast<uint8_t>(key);
+  uint8_t scan = static_cast<uint8_t>(key >> 8);
+  if (ch == 0 || ch == 0xE0) {
+    if (swallowed_scan_code(scan)) return Text();
+    bytes[0] = 0;
+    bytes[1] = scan;
+    return Text(rt_, bytes, 2);
+  }
+  bytes[0] = ch;
+  return Text(rt_, bytes, 1);
+}
+
+Text Console::clock_text() {
+  TimeOfDay t = rt_.machine().time_of_day();
+  int hour = t.hour, minute = t.minute, second = t.second;
+  if (t.hundredths >= 50 && ++second == 60) {
+    second = 0;
+    if (++minute == 60) {
+      minute = 0;
+      ++hour;
+    }
+  }
+  uint8_t text[8];
+  const int fields[3] = {hour, minute, second};
+  for (int i = 0; i < 3; ++i) {
+    text[3 * i] = static_cast<uint8_t>('0' + fields[i] / 10 % 10);
+    text[3 * i + 1] = static_cast<uint8_t>('0' + fields[i] % 10);
+    if (i < 2) text[3 * i + 2] = ':';
+  }
+  return Text(rt_, text, 8);
+}
+
+void Console::pause(int32_t seconds) {
+  Machine& m = rt_.machine();
+  bool limited = seconds > 0 && seconds < 131072;
+  uint32_t limit = 0;
+  if (limited) {
+    uint32_t n = static_cast<uint32_t>(seconds);
+    limit = 18 * n + n / 5 + (n % 5 > 2 ? 1 : 0);
+  }
+  uint32_t start = m.ticks();
+  uint32_t keys = m.key_presses();
+  for (;;) {
+    if (m.key_presses() != keys) return;
+    uint32_t elapsed = m.ticks() - start;
+    if (limited && elapsed >= limit) return;
+    // A tick is about 54.9 ms; wake at the tick that ends the pause.
+    m.idle(limited ? (limit - elapsed) * 55 : kIdleForever);
+  }
+}
+
+void Console::run_command(const Text& command) {
+  if (command.length() > kMaxCommand) rt_.fail(Error::kIllegalFunctionCall);
+  Machine& m = rt_.machine();
+  uint8_t tail[3 + kMaxCommand];
+  tail[0] = '/';
+  tail[1] = 'C';
+  tail[2] = ' ';
+  for (Int i = 0; i < command.length(); ++i) tail[3 + i] = command[i];
+
+  char program[128];
+  if (m.environment("COMSPEC=", program, sizeof program) < 0) {
+    static constexpr char kDefault[] = "\\COMMAND.COM";
+    for (unsigned i = 0; i < sizeof kDefault; ++i) program[i] = kDefault[i];
+  }
+
+  visible_ = 1;
+  sync_cursor();
+  int error = m.run_program(program, tail, 3 + command.length());
+  if (error == kDosNotEnoughMemory) rt_.fail(Error::kOutOfMemory);
+  if (error != kDosOk) rt_.fail(Error::kIllegalFunctionCall);
+
+  CursorPos pos = m.cursor();
+  row_ = static_cast<Int>(pos.row + 1 > kRows ? kRows : pos.row + 1);
+  column_ = static_cast<Int>(pos.column + 1 > kColumns ? kColumns : pos.column + 1);
+  if (row_ == kRows) new_line();
+  visible_ = 0;
+  sync_cursor();
+}
+
+}  // namespace kt

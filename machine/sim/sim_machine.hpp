@@ -1,0 +1,149 @@
+// The machine of the tests: everything in memory. Keys arrive at scripted
+// times on a virtual clock that only moves when the program waits, so an
+// hour's wait runs in microseconds; command runs are recorded; the adapter's
+// memory, the cursor and everything written are open to inspection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "machine/emulated/pc.hpp"
+#include "machine/machine.hpp"
+
+namespace kt {
+
+// Thrown by SimMachine::exit so that a test gets control back.
+struct SimExit {
+  uint8_t status;
+};
+
+// Thrown when the program would wait for ever (no key left to arrive) or past
+// the sim's time limit.
+struct SimHang {
+  uint64_t at_ms;
+};
+
+class SimMachine final : public Machine {
+ public:
+  struct ScriptedKey {
+    uint64_t at_ms;  // virtual time at which the key goes down
+    uint16_t key;    // scan code << 8 | character
+  };
+  struct ProgramRun {
+    std::string program;
+    std::string tail;
+    uint64_t at_ms;
+  };
+
+  SimMachine();
+
+  // --- Set-up by the test --------------------------------------------------------
+  void set_tail(const std::string& tail) { tail_ = tail; }
+  void set_env(const std::string& entry) { env_.push_back(entry); }  // "NAME=value"
+  // Sets the virtual clock; the time of day is the clock modulo 24 hours.
+  void set_time(int hour, int minute, int second, int hundredths = 0);
+  void add_key(uint64_t at_ms, uint16_t key) { keys_.push_back({at_ms, key}); }
+  void add_key(uint16_t key) { add_key(now_ms_, key); }  // waiting from the start
+  void redirect_stdin(const std::string& bytes);
+  void redirect_stdout() { stdout_console_ = false; }
+  void set_dos_version(uint16_t version) { dos_version_ = version; }
+  // What run_program returns, and what the child does while it runs.
+  void set_run_result(int dos_error) { run_result_ = dos_error; }
+  void on_run(std::function<void(SimMachine&)> child) { child_ = std::move(child); }
+  void set_time_limit_ms(uint64_t limit) { time_limit_ms_ = limit; }
+
+  // --- Inspection -------------------------------------------------------------------
+  EmulatedPc& pc() { return pc_; }
+  uint64_t now_ms() const { return now_ms_; }
+  const std::string& stdout_bytes() const { return stdout_; }
+  const std::string& console_out_bytes() const { return console_out_; }
+  const std::vector<ProgramRun>& runs() const { return runs_; }
+  uint64_t retrace_waits() const { return retrace_waits_; }
+  // Calls of wait_retraces, with their counts, in order.
+  const std::vector<uint32_t>& retrace_pauses() const { return retrace_pauses_; }
+  bool interrupts_enabled() const { return interrupts_; }
+  // Row text of the visible page (0-based row), characters only.
+  std::string row_text(int row) const;
+  uint8_t attribute_at(int row, int column) const;  // 0-based
+
+  // Runs `program` until it ends; returns the exit status.
+  int run(const std::function<void(Machine&)>& program);
+
+  // --- Machine ------------------------------------------------------------------------
+  uint16_t dos_version() override { return dos_version_; }
+  int command_tail(uint8_t* out, int capacity) override;
+  int environment(const char* prefix, char* out, int capacity) override;
+  TimeOfDay time_of_day() override;
+  uint32_t ticks() override;
+  bool key_ready() override;
+  uint16_t take_key() override;
+  uint32_t key_presses() override;
+  bool stdin_is_console() override { return stdin_console_; }
+  bool stdout_is_console() override { return stdout_console_; }
+  bool read_stdin(uint8_t& byte) override;
+  void write_stdout(const uint8_t* bytes, int count) override;
+  void direct_console_out(uint8_t ch) override;
+  uint16_t peek16(uint16_t segment, uint16_t offset) override { return pc_.peek16(segment, offset); }
+  void poke16(uint16_t segment, uint16_t offset, uint16_t value) override { pc_.poke16(segment, offset, value); }
+  uint8_t peek8(uint16_t segment, uint16_t offset) override { return pc_.peek8(segment, offset); }
+  void poke8(uint16_t segment, uint16_t offset, uint8_t value) override { pc_.poke8(segment, offset, value); }
+  uint8_t in_port(uint16_t port) override { return pc_.in_port(port); }
+  void interrupts(bool enabled) override { interrupts_ = enabled; }
+  void wait_retraces(uint32_t count) override;
+  void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) override {
+    pc_.scroll_up(top, left, bottom, right, lines, attribute);
+  }
+  CursorPos cursor() override { return pc_.cursor(); }
+  void set_cursor(CursorPos pos) override { pc_.set_cursor(pos); }
+  uint16_t cursor_shape() override { return pc_.cursor_shape(); }
+  void set_cursor_shape(uint16_t shape) override { pc_.set_cursor_shape(shape); }
+  int run_program(const char* program, const uint8_t* tail, int length) override;
+  [[noreturn]] void exit(uint8_t status) override;
+  void idle(uint32_t max_ms) override;
+
+ private:
+  void deliver_due_keys();
+
+  EmulatedPc pc_;
+  std::string tail_;
+  std::vector<std::string> env_;
+  uint64_t now_ms_ = 0;
+  uint64_t time_limit_ms_ = 3ull * 24 * 3600 * 1000;
+  std::vector<ScriptedKey> keys_;  // not yet delivered
+  std::vector<uint16_t> buffer_;   // BIOS keyboard buffer
+  uint32_t presses_ = 0;
+  bool stdin_console_ = true;
+  bool stdout_console_ = true;
+  std::string stdin_;
+  size_t stdin_pos_ = 0;
+  std::string stdout_;
+  std::string console_out_;
+  uint16_t dos_version_ = 0x0616;
+  int run_result_ = kDosOk;
+  std::function<void(SimMachine&)> child_;
+  std::vector<ProgramRun> runs_;
+  uint64_t retrace_waits_ = 0;
+  std::vector<uint32_t> retrace_pauses_;
+  bool interrupts_ = true;
+};
+
+// Scan code << 8 | character of the keys the tests use.
+namespace sim_keys {
+inline constexpr uint16_t kUp = 0x4800;
+inline constexpr uint16_t kDown = 0x5000;
+inline constexpr uint16_t kLeft = 0x4B00;
+inline constexpr uint16_t kRight = 0x4D00;
+inline constexpr uint16_t kGreyUp = 0x48E0;
+inline constexpr uint16_t kEnter = 0x1C0D;
+inline constexpr uint16_t kEsc = 0x011B;
+inline constexpr uint16_t kF1 = 0x3B00;
+inline constexpr uint16_t kAltP = 0x1900;
+inline constexpr uint16_t kCtrlUp = 0x8D00;
+inline constexpr uint16_t kSpace = 0x3920;
+inline constexpr uint16_t kA = 0x1E61;
+}  // namespace sim_keys
+
+}  // namespace kt
