@@ -183,8 +183,8 @@ void Console::pause(int32_t seconds) {
     if (m.key_presses() != keys) return;
     uint32_t elapsed = m.ticks() - start;
     if (limited && elapsed >= limit) return;
-    // A tick is about 54.9 ms; wake at the tick that ends the pause.
-    m.idle(limited ? (limit - elapsed) * 55 : kIdleForever);
+    // A tick is about 54.9 ms: 54 ms a tick never sleeps past the last one.
+    m.idle(limited ? (limit - elapsed) * 54 : kIdleForever);
   }
 }
 
