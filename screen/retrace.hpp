@@ -1,0 +1,39 @@
+// The display adapter as the BIOS data words describe it, and accesses of
+// video memory timed to the start of a display retrace, found on the status
+// port (bit 0 set while the display is in retrace).
+#pragma once
+
+#include <cstdint>
+
+#include "machine/machine.hpp"
+
+namespace kt {
+
+// The display controller's base port (3B4h monochrome, 3D4h colour).
+inline uint16_t crt_port(Machine& machine) { return machine.peek16(kBiosDataSeg, kBiosCrtPort); }
+// The display-status port: the controller's port + 6.
+inline uint16_t status_port(uint16_t crt) { return static_cast<uint16_t>(crt + 6); }
+
+// Both waits let a retrace under way pass, then wait for the next one to
+// begin, and return at its start with interrupts off. The masked form turns
+// interrupts off before the first wait, the other only before the second.
+void enter_retrace_masked(Machine& machine, uint16_t status);
+void enter_retrace(Machine& machine, uint16_t status);
+
+// `access` (one store or copy of a cell) right at the start of the next
+// retrace; interrupts are on again afterwards.
+template <typename Access>
+void at_retrace_masked(Machine& machine, uint16_t status, Access access) {
+  enter_retrace_masked(machine, status);
+  access();
+  machine.interrupts(true);
+}
+
+template <typename Access>
+void at_retrace(Machine& machine, uint16_t status, Access access) {
+  enter_retrace(machine, status);
+  access();
+  machine.interrupts(true);
+}
+
+}  // namespace kt
