@@ -1,0 +1,13 @@
+// GETKEY: waits for one of the six keys the menu understands and names it.
+#pragma once
+
+#include "common/console.hpp"
+
+namespace kt {
+
+// "UP", "DOWN", "LEFT", "RIGHT", "CR" or "ESC". Every other key is taken from
+// the keyboard and dropped; between polls the machine idles until a key can
+// have arrived.
+Text get_key(Console& console);
+
+}  // namespace kt
