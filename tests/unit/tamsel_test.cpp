@@ -161,8 +161,8 @@ TEST(Tamsel, WhenTheCommandRuns) {
       // An hour before the target hour: the hour phase, then the target time...
       {at(14, 50, 0), "15:10", at(15, 9, 59, 50), at(15, 9, 59, 51), "15:00:0"},
       {at(22, 30, 0), "23:59", at(23, 58, 59, 50), at(23, 58, 59, 51), "23:00:0"},
-      // ...or, for minute 00, as soon as the hour phase has ended.
-      {at(14, 50, 0), "15:00", at(15, 0, 0), at(15, 0, 11), "15:00:0"},
+      // ...or, for minute 00, as soon as the hour phase has ended: one pause into the hour.
+      {at(14, 50, 0), "15:00", at(15, 0, 9, 50), at(15, 0, 19, 60), "15:00:0"},
   };
   for (const Case& c : cases) {
     Tamsel t(std::string(c.target) + " RUN.BAT", c.start);
