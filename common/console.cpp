@@ -27,12 +27,12 @@ bool swallowed_scan_code(uint8_t scan) {
 
 }  // namespace
 
-Console::Console(Runtime& rt) : rt_(rt) {
-  CursorPos pos = rt.machine().cursor();
-  row_ = static_cast<Int>(pos.row + 1);
-  column_ = static_cast<Int>(pos.column + 1);
-  if (row_ > kRows) row_ = kRows;
-  if (column_ > kColumns) column_ = kColumns;
+Console::Console(Runtime& rt) : rt_(rt) {}
+
+void Console::read_cursor() {
+  CursorPos pos = rt_.machine().cursor();
+  row_ = static_cast<Int>(pos.row + 1 > kRows ? kRows : pos.row + 1);
+  column_ = static_cast<Int>(pos.column + 1 > kColumns ? kColumns : pos.column + 1);
 }
 
 Text Console::command_tail() {
@@ -87,6 +87,7 @@ void Console::print(const Text& text) {
     rt_.machine().write_stdout(text.data(), text.length());
     return;
   }
+  if (row_ == 0) read_cursor();
   for (Int i = 0; i < text.length(); ++i) put_char(text[i]);
   sync_cursor();
 }
@@ -99,6 +100,7 @@ void Console::print_line(const Text& text) {
     m.write_stdout(kCrLf, 2);
     return;
   }
+  if (row_ == 0) read_cursor();
   for (Int i = 0; i < text.length(); ++i) put_char(text[i]);
   new_line();
   sync_cursor();
@@ -203,15 +205,14 @@ void Console::run_command(const Text& command) {
     for (unsigned i = 0; i < sizeof kDefault; ++i) program[i] = kDefault[i];
   }
 
+  if (row_ == 0) read_cursor();
   visible_ = 1;
   sync_cursor();
   int error = m.run_program(program, tail, 3 + command.length());
   if (error == kDosNotEnoughMemory) rt_.fail(Error::kOutOfMemory);
   if (error != kDosOk) rt_.fail(Error::kIllegalFunctionCall);
 
-  CursorPos pos = m.cursor();
-  row_ = static_cast<Int>(pos.row + 1 > kRows ? kRows : pos.row + 1);
-  column_ = static_cast<Int>(pos.column + 1 > kColumns ? kColumns : pos.column + 1);
+  read_cursor();
   if (row_ == kRows) new_line();
   visible_ = 0;
   sync_cursor();

@@ -10,8 +10,9 @@ namespace kt {
 
 class Console {
  public:
-  // Start-up state: the cursor where the BIOS has it, hidden from the first
-  // screen operation on, colour attribute 07h.
+  // Start-up state: the cursor where the BIOS has it (read when first
+  // needed, so a program that places the cursor first never asks), hidden
+  // from the first screen operation on, colour attribute 07h.
   explicit Console(Runtime& rt);
 
   Runtime& runtime() { return rt_; }
@@ -49,8 +50,10 @@ class Console {
   uint16_t cursor_shape_for_visibility();
 
   Runtime& rt_;
-  Int row_;     // 1-25
-  Int column_;  // 1-80
+  void read_cursor();
+
+  Int row_ = 0;     // 1-25; 0 until the BIOS cursor is first read
+  Int column_ = 0;  // 1-80
   Int visible_ = 0;
   uint8_t attribute_ = 0x07;
 };

@@ -1,0 +1,332 @@
+#include "machine/terminal/key_decoder.hpp"
+
+#include <array>
+
+#include "machine/terminal/cp437.hpp"
+
+namespace kt {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kSub = 0x1A;
+constexpr uint8_t kBel = 0x07;
+constexpr size_t kMaxParameterBytes = 32;
+
+// PC scan codes of the keys that arrive as escape sequences.
+namespace scan {
+constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
+constexpr uint8_t kHome = 0x47, kEnd = 0x4F, kPageUp = 0x49, kPageDown = 0x51;
+constexpr uint8_t kInsert = 0x52, kDelete = 0x53;
+constexpr uint8_t kF1 = 0x3B, kF6 = 0x40, kF11 = 0x85, kF12 = 0x86;
+constexpr uint8_t kTab = 0x0F, kEnter = 0x1C, kBackspace = 0x0E, kEscape = 0x01;
+}  // namespace scan
+
+// The scan code of every ASCII character on a US keyboard (shifted or
+// control forms share their key's code); 0 where no key gives it.
+constexpr std::array<uint8_t, 128> make_ascii_scan_codes() {
+  std::array<uint8_t, 128> codes{};
+  constexpr const char* kRows[] = {
+      "1234567890-=",  // scan 02h-0Dh
+      "qwertyuiop[]",  // 10h-1Bh
+      "asdfghjkl;'`",  // 1Eh-29h
+      "\\zxcvbnm,./",  // 2Bh-35h
+  };
+  constexpr const char* kShifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+  constexpr uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; kRows[row][i] != 0; ++i) {
+      uint8_t code = static_cast<uint8_t>(kFirst[row] + i);
+      codes[static_cast<uint8_t>(kRows[row][i])] = code;
+      codes[static_cast<uint8_t>(kShifted[row][i])] = code;
+    }
+  }
+  for (char letter = 'a'; letter <= 'z'; ++letter) codes[static_cast<uint8_t>(letter - 0x60)] = codes[static_cast<uint8_t>(letter)];
+  codes[' '] = 0x39;
+  codes[0x00] = 0x03;  // Ctrl-@ is Ctrl-2
+  codes[0x1C] = 0x2B;  // Ctrl-backslash
+  codes[0x1D] = 0x1B;  // Ctrl-]
+  codes[0x1E] = 0x07;  // Ctrl-^ is Ctrl-6
+  codes[0x1F] = 0x0C;  // Ctrl-_ is Ctrl-minus
+  codes['\t'] = scan::kTab;
+  codes['\r'] = scan::kEnter;
+  codes['\b'] = scan::kBackspace;
+  codes[kEsc] = scan::kEscape;
+  return codes;
+}
+
+constexpr std::array<uint8_t, 128> kAsciiScan = make_ascii_scan_codes();
+
+// The key of ESC [ n ~ (and the rxvt forms ending in ^ $ @), 0 when none.
+uint8_t tilde_key(int number) {
+  switch (number) {
+    case 1: case 7: return scan::kHome;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
+    case 4: case 8: return scan::kEnd;
+    case 5: return scan::kPageUp;
+    case 6: return scan::kPageDown;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + number - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF6 + number - 17);
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
+    default: return 0;
+  }
+}
+
+// The key of a final byte that means the same after CSI and SS3, 0 when none.
+// Lower-case a-d are rxvt's modified arrows.
+uint8_t cursor_key(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': case 'a': return scan::kUp;
+    case 'B': case 'b': return scan::kDown;
+    case 'C': case 'c': return scan::kRight;
+    case 'D': case 'd': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': case 'Q': case 'S': return static_cast<uint8_t>(scan::kF1 + final_byte - 'P');
+    default: return 0;
+  }
+}
+
+bool is_parameter(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool is_intermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool is_final(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+}  // namespace
+
+void KeyDecoder::feed(uint8_t byte, uint64_t now_ms) {
+  tick(now_ms);
+  last_byte_ms_ = now_ms;
+  dispatch(byte);
+}
+
+void KeyDecoder::dispatch(uint8_t byte) {
+  switch (state_) {
+    case State::kGround: ground(byte); break;
+    case State::kUtf8: utf8(byte); break;
+    case State::kEscape: escape(byte); break;
+    case State::kCsi: csi(byte); break;
+    case State::kSs3: ss3(byte); break;
+    case State::kLinuxFunction: linux_function(byte); break;
+    case State::kString: string(byte); break;
+    case State::kStringEscape: string_escape(byte); break;
+  }
+}
+
+void KeyDecoder::tick(uint64_t now_ms) {
+  std::optional<uint64_t> due = deadline();
+  if (!due || now_ms < *due) return;
+  if (state_ == State::kEscape) push_ascii(kEsc);
+  if (state_ == State::kUtf8) {
+    utf8_.reset();
+    push_unknown();
+  }
+  state_ = State::kGround;
+}
+
+std::optional<uint64_t> KeyDecoder::deadline() const {
+  if (state_ == State::kGround) return std::nullopt;
+  return last_byte_ms_ + (state_ == State::kEscape ? kLoneEscMs : kStalledMs);
+}
+
+uint16_t KeyDecoder::take_key() {
+  uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<CursorReport> KeyDecoder::take_cursor_report() {
+  std::optional<CursorReport> report = report_;
+  report_.reset();
+  return report;
+}
+
+void KeyDecoder::push(uint16_t key) {
+  keys_.push_back(key);
+  ++decoded_;
+}
+
+void KeyDecoder::push_ascii(uint8_t ch) {
+  if (ch == '\n') ch = '\r';       // Enter, whether the terminal sends CR or LF
+  if (ch == 0x7F) ch = '\b';       // the Backspace key of most terminals
+  if (ch == 0) {
+    push_extended(kAsciiScan[0]);  // Ctrl-@ is an extended key on a PC
+    return;
+  }
+  push(static_cast<uint16_t>(kAsciiScan[ch] << 8 | ch));
+}
+
+void KeyDecoder::push_character(char32_t ch) {
+  if (ch < 0x80) {
+    push_ascii(static_cast<uint8_t>(ch));
+    return;
+  }
+  push(cp437_from_unicode(ch));
+}
+
+void KeyDecoder::ground(uint8_t byte) {
+  if (byte == kEsc) {
+    state_ = State::kEscape;
+    return;
+  }
+  if (byte < 0x80) {
+    push_ascii(byte);
+    return;
+  }
+  utf8(byte);
+}
+
+void KeyDecoder::utf8(uint8_t byte) {
+  switch (utf8_.push(byte)) {
+    case Utf8Decoder::Result::kIncomplete:
+      state_ = State::kUtf8;
+      return;
+    case Utf8Decoder::Result::kComplete:
+      state_ = State::kGround;
+      push_character(utf8_.value());
+      return;
+    case Utf8Decoder::Result::kMalformed:
+      state_ = State::kGround;
+      push_unknown();
+      return;
+    case Utf8Decoder::Result::kMalformedRedo:
+      state_ = State::kGround;
+      push_unknown();
+      ground(byte);
+      return;
+  }
+}
+
+void KeyDecoder::start_sequence(State state) {
+  state_ = state;
+  parameters_.clear();
+  plain_ = true;
+}
+
+void KeyDecoder::escape(uint8_t byte) {
+  switch (byte) {
+    case '[': start_sequence(State::kCsi); return;
+    case 'O': start_sequence(State::kSs3); return;
+    case ']': case 'P': case 'X': case '^': case '_': state_ = State::kString; return;
+    case kEsc: push_ascii(kEsc); return;  // the first Esc was alone; the second waits
+    default: break;
+  }
+  state_ = State::kGround;
+  if (byte >= 0x80) {
+    ground(byte);  // Alt with a character beyond ASCII: the character alone
+    return;
+  }
+  // Alt with a letter or a digit: the PC gives the key's scan code and character 0.
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) push_extended(kAsciiScan[byte]);
+  if (byte >= '1' && byte <= '9') push_extended(static_cast<uint8_t>(0x78 + byte - '1'));
+  if (byte == '0') push_extended(0x81);
+  // Any other pair is swallowed.
+}
+
+void KeyDecoder::csi(uint8_t byte) {
+  if (is_parameter(byte)) {
+    if (parameters_.empty() && byte >= '<') plain_ = false;  // private marker
+    if (parameters_.size() < kMaxParameterBytes) parameters_ += static_cast<char>(byte);
+  } else if (is_intermediate(byte)) {
+    plain_ = false;
+  } else if (is_final(byte)) {
+    state_ = State::kGround;
+    finish_csi(byte);
+  } else if (byte == kEsc) {
+    state_ = State::kEscape;
+  } else if (byte == kCan || byte == kSub) {
+    state_ = State::kGround;
+  }
+  // Other bytes inside a sequence are dropped with it.
+}
+
+void KeyDecoder::ss3(uint8_t byte) {
+  if (is_parameter(byte)) {
+    if (parameters_.size() < kMaxParameterBytes) parameters_ += static_cast<char>(byte);
+  } else if (is_final(byte)) {
+    state_ = State::kGround;
+    finish_ss3(byte);
+  } else if (byte == kEsc) {
+    state_ = State::kEscape;
+  } else if (byte == kCan || byte == kSub) {
+    state_ = State::kGround;
+  }
+}
+
+void KeyDecoder::linux_function(uint8_t byte) {
+  state_ = State::kGround;
+  if (byte >= 'A' && byte <= 'E') push_extended(static_cast<uint8_t>(scan::kF1 + byte - 'A'));
+  else if (byte == kEsc) state_ = State::kEscape;
+}
+
+void KeyDecoder::string(uint8_t byte) {
+  if (byte == kBel || byte == kCan || byte == kSub) state_ = State::kGround;
+  else if (byte == kEsc) state_ = State::kStringEscape;
+}
+
+void KeyDecoder::string_escape(uint8_t byte) {
+  if (byte == '\\') {
+    state_ = State::kGround;
+    return;
+  }
+  // The string was cut short; this Esc begins something new.
+  state_ = State::kEscape;
+  escape(byte);
+}
+
+int KeyDecoder::parameter(int index) const {
+  int value = -1;
+  int at = 0;
+  for (char c : parameters_) {
+    if (c == ';') {
+      if (at == index) return value;
+      ++at;
+      value = -1;
+    } else if (at == index && c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value) * 10 + (c - '0');
+      if (value > 99999) value = 99999;
+    }
+  }
+  return at == index ? value : -1;
+}
+
+void KeyDecoder::finish_csi(uint8_t final_byte) {
+  if (!plain_) return;
+  if (final_byte == '[' && parameters_.empty()) {
+    state_ = State::kLinuxFunction;
+    return;
+  }
+  // CSI row ; column R answers a cursor-position query. (xterm's Shift-F3 has
+  // the same form; it is taken as a report.)
+  if (final_byte == 'R') {
+    int row = parameter(0), column = parameter(1);
+    if (row > 0 && column > 0) report_ = CursorReport{row, column};
+    return;
+  }
+  if (final_byte == 'Z') {
+    push_extended(scan::kTab);  // Shift-Tab
+    return;
+  }
+  if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
+    if (uint8_t key = tilde_key(parameter(0))) push_extended(key);
+    return;
+  }
+  if (uint8_t key = cursor_key(final_byte)) push_extended(key);
+}
+
+void KeyDecoder::finish_ss3(uint8_t final_byte) {
+  if (uint8_t key = cursor_key(final_byte)) {
+    push_extended(key);
+  } else if (final_byte == 'R') {
+    push_extended(static_cast<uint8_t>(scan::kF1 + 2));
+  } else if (final_byte == 'M') {
+    push_ascii('\r');  // the keypad's Enter
+  } else if (final_byte >= 'j' && final_byte <= 'y') {
+    push_ascii(static_cast<uint8_t>(final_byte - 0x40));  // the keypad's * + , - . / 0-9
+  } else if (final_byte == 'X') {
+    push_ascii('=');
+  }
+}
+
+}  // namespace kt

@@ -1,0 +1,90 @@
+// Turns the bytes a terminal sends into PC keys: scan code << 8 | character,
+// as the BIOS keyboard service gives them. Cursor and function keys become
+// their PC scan codes with character 0; UTF-8 becomes code page 437; every
+// other escape sequence, complete or cut short, is swallowed whole.
+//
+// Time is an input: a lone Esc is told from the start of a sequence only when
+// kLoneEscMs pass without a further byte, and a sequence cut short is dropped
+// after kStalledMs, so callers pass the clock with every byte and call tick()
+// when deadline() comes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "machine/terminal/utf8.hpp"
+
+namespace kt {
+
+// A cursor-position report (CSI row ; column R), 1-based as the terminal sends it.
+struct CursorReport {
+  int row;
+  int column;
+};
+
+class KeyDecoder {
+ public:
+  static constexpr uint64_t kLoneEscMs = 25;
+  static constexpr uint64_t kStalledMs = 100;
+
+  void feed(uint8_t byte, uint64_t now_ms);
+  // Decides what waits for time: a lone Esc, a sequence or a character cut short.
+  void tick(uint64_t now_ms);
+  // When tick() can next decide something; nothing while no byte is pending.
+  std::optional<uint64_t> deadline() const;
+
+  bool has_key() const { return !keys_.empty(); }
+  uint16_t take_key();
+  // Keys decoded so far, taken or not.
+  uint32_t keys_decoded() const { return decoded_; }
+  // The last cursor-position report that arrived, once.
+  std::optional<CursorReport> take_cursor_report();
+
+ private:
+  enum class State : uint8_t {
+    kGround,
+    kUtf8,
+    kEscape,
+    kCsi,
+    kSs3,
+    kLinuxFunction,  // ESC [ [ : the Linux console's F1-F5 follow
+    kString,         // OSC, DCS, SOS, PM, APC: up to BEL or ESC '\'
+    kStringEscape,
+  };
+
+  void ground(uint8_t byte);
+  void utf8(uint8_t byte);
+  void escape(uint8_t byte);
+  void csi(uint8_t byte);
+  void ss3(uint8_t byte);
+  void linux_function(uint8_t byte);
+  void string(uint8_t byte);
+  void string_escape(uint8_t byte);
+  void dispatch(uint8_t byte);
+
+  void start_sequence(State state);
+  void finish_csi(uint8_t final_byte);
+  void finish_ss3(uint8_t final_byte);
+  // The numeric parameters collected so far: the first, the second; -1 when absent.
+  int parameter(int index) const;
+
+  void push(uint16_t key);
+  void push_ascii(uint8_t ch);
+  void push_character(char32_t ch);
+  void push_extended(uint8_t scan) { push(static_cast<uint16_t>(scan << 8)); }
+  // A character that has no code page 437 form, or malformed UTF-8.
+  void push_unknown() { push('?'); }
+
+  State state_ = State::kGround;
+  uint64_t last_byte_ms_ = 0;
+  std::string parameters_;  // parameter bytes of the sequence under way
+  bool plain_ = true;       // no intermediate bytes, no private marker
+  Utf8Decoder utf8_;
+  std::deque<uint16_t> keys_;
+  uint32_t decoded_ = 0;
+  std::optional<CursorReport> report_;
+};
+
+}  // namespace kt

@@ -1,0 +1,27 @@
+#include "machine/terminal/output_text.hpp"
+
+#include "machine/terminal/cp437.hpp"
+
+namespace kt {
+
+void OutputText::put(uint8_t byte) {
+  if (carriage_return_) {
+    carriage_return_ = false;
+    if (byte != '\n') text_ += '\r';
+  }
+  if (byte == '\r') carriage_return_ = true;
+  else if (byte < 0x80) text_ += static_cast<char>(byte);
+  else append_utf8(text_, byte);
+}
+
+std::string OutputText::take(bool at_end) {
+  if (at_end && carriage_return_) {
+    carriage_return_ = false;
+    text_ += '\r';
+  }
+  std::string out;
+  out.swap(text_);
+  return out;
+}
+
+}  // namespace kt

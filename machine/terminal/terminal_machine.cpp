@@ -1,0 +1,412 @@
+#include "machine/terminal/terminal_machine.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "machine/terminal/screen_report.hpp"
+
+extern char** environ;
+
+namespace kt {
+namespace {
+
+constexpr int kVisibleBytes = 2 * EmulatedPc::kColumns * EmulatedPc::kRows;
+constexpr uint64_t kRetraceNs = 64000;
+constexpr size_t kStdoutChunk = 4096;
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// A system timer tick: 65536 / 1193182 s, 18.2065 ticks a second.
+constexpr uint64_t kTicksPer10000s = 182065;
+
+// "\COMMAND.COM", the interpreter the programs name when COMSPEC is not set,
+// is the POSIX shell here.
+std::string interpreter(const char* program) {
+  return strcasecmp(program, "\\COMMAND.COM") == 0 ? "/bin/sh" : program;
+}
+
+// The command of a tail "/C command" (the whole tail when it has no /C).
+std::string command_of(const uint8_t* tail, int length) {
+  std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
+  if (text.size() >= 2 && text[0] == '/' && (text[1] == 'C' || text[1] == 'c')) text.erase(0, 2);
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+void write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else return;
+  }
+}
+
+// Starts `shell -c command` and waits for it. Returns the MS-DOS error code:
+// 8 when the system has no room for another process, 2 when the shell cannot
+// be started. The child's failure to start comes back through a pipe that its
+// successful exec closes. While it runs, Ctrl-C and Ctrl-\ are the child's
+// alone; Ctrl-Z stops this process along with it; other signals are kept in
+// `deferred` for afterwards.
+int spawn_and_wait(const std::string& shell, const std::string& command, uint64_t& deferred) {
+  std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
+                             const_cast<char*>(command.c_str()), nullptr};
+  int report[2];
+  if (pipe(report) != 0) return kDosNotEnoughMemory;
+  fcntl(report[0], F_SETFD, FD_CLOEXEC);
+  fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  pid_t pid = fork();
+  if (pid < 0) {
+    int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return error == ENOMEM || error == EAGAIN ? kDosNotEnoughMemory : kDosFileNotFound;
+  }
+  if (pid == 0) {
+    close(report[0]);
+    execvp(argv[0], argv.data());
+    int error = errno;
+    [[maybe_unused]] ssize_t written = write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(report[1]);
+  int exec_error = 0;
+  ssize_t got;
+  do got = read(report[0], &exec_error, sizeof exec_error);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    uint64_t arrived = SignalWatch::take();
+    if (arrived & SignalWatch::bit(SIGTSTP)) raise(SIGSTOP);
+    deferred |= arrived;
+  }
+  deferred |= SignalWatch::take();
+  deferred &= ~(SignalWatch::bit(SIGINT) | SignalWatch::bit(SIGQUIT) | SignalWatch::bit(SIGTSTP) |
+                SignalWatch::bit(SIGCONT));
+  if (got != static_cast<ssize_t>(sizeof exec_error)) return kDosOk;
+  return exec_error == ENOMEM ? kDosNotEnoughMemory : kDosFileNotFound;
+}
+
+}  // namespace
+
+TerminalMachine::TerminalMachine(int argc, const char* const* argv)
+    : command_line_(argc, argv),
+      stdin_console_(isatty(STDIN_FILENO) != 0),
+      stdout_console_(isatty(STDOUT_FILENO) != 0),
+      start_ms_(monotonic_ms()) {
+  set_up();
+}
+
+TerminalMachine::~TerminalMachine() {
+  flush();
+  tear_down();
+  flush_stdout(true);
+}
+
+// --- Set-up and tear-down --------------------------------------------------------
+
+void TerminalMachine::set_up() {
+  tty_.open();
+  signals_installed_ = signals_.install();
+  terminal_taken_ = tty_.enter_raw();
+  if (shows_screen()) {
+    presenter_.start(tty_.size(), report_screen_contents());
+    presenter_started_ = true;
+  }
+}
+
+void TerminalMachine::tear_down() {
+  drain_cursor_reply();
+  release_terminal();
+  if (signals_installed_) signals_.uninstall();
+  signals_installed_ = false;
+  tty_.close();
+}
+
+void TerminalMachine::release_terminal() {
+  if (presenter_started_) tty_.write_screen(presenter_.release());
+  tty_.leave_raw();
+  terminal_taken_ = false;
+}
+
+void TerminalMachine::resume() {
+  terminal_taken_ = tty_.enter_raw();
+  if (presenter_started_) tty_.write_screen(presenter_.retake());
+}
+
+void TerminalMachine::flush() {
+  if (presenter_started_ && terminal_taken_) {
+    if (!cursor_known_) learn_cursor();
+    tty_.write_screen(presenter_.frame());
+  }
+  flush_stdout(false);
+}
+
+void TerminalMachine::flush_stdout(bool at_end) { write_all(STDOUT_FILENO, stdout_text_.take(at_end)); }
+
+[[noreturn]] void TerminalMachine::finish(int status) {
+  flush();
+  flush_stdout(true);
+  tear_down();
+  _exit(status);
+}
+
+// --- Signals -------------------------------------------------------------------------
+
+void TerminalMachine::act_on_signals() {
+  while (SignalWatch::pending()) {
+    uint64_t arrived = SignalWatch::take();
+    for (int signal : kTerminatingSignals) {
+      if (arrived & SignalWatch::bit(signal)) finish(128 + signal);
+    }
+    if (arrived & SignalWatch::bit(SIGWINCH) && presenter_started_) presenter_.resize(tty_.size());
+    if (arrived & SignalWatch::bit(SIGTSTP)) {
+      suspend();
+      continue;  // the resume brings a SIGCONT of its own
+    }
+    if (arrived & SignalWatch::bit(SIGCONT)) resume();
+  }
+}
+
+void TerminalMachine::suspend() {
+  flush();
+  drain_cursor_reply();
+  release_terminal();
+  raise(SIGSTOP);
+}
+
+// --- Input -----------------------------------------------------------------------------
+
+void TerminalMachine::read_input() {
+  if (!reads_keys()) return;
+  while (tty_.wait_readable(0)) {
+    if (!tty_.read_into(decoder_)) finish(128 + SIGHUP);  // the terminal is gone
+  }
+  decoder_.tick(monotonic_ms());
+  if (decoder_.take_cursor_report()) cursor_reply_due_.reset();
+}
+
+void TerminalMachine::wait_input(int timeout_ms) {
+  if (std::optional<uint64_t> due = decoder_.deadline()) {
+    uint64_t now = monotonic_ms();
+    int until = *due > now ? static_cast<int>(std::min<uint64_t>(*due - now, INT_MAX)) : 0;
+    if (timeout_ms < 0 || until < timeout_ms) timeout_ms = until;
+  }
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (reads_keys()) fds[count++] = pollfd{tty_.reply_fd(), POLLIN, 0};
+  if (signals_.wake_fd() >= 0) fds[count++] = pollfd{signals_.wake_fd(), POLLIN, 0};
+  poll(fds, count, timeout_ms);
+  act_on_signals();
+  read_input();
+}
+
+void TerminalMachine::idle(uint32_t max_ms) {
+  act_on_signals();
+  flush();
+  read_input();
+  if (reads_keys() && decoder_.has_key()) return;
+  wait_input(max_ms == kIdleForever ? -1 : static_cast<int>(std::min<uint32_t>(max_ms, INT_MAX)));
+}
+
+bool TerminalMachine::key_ready() {
+  act_on_signals();
+  read_input();
+  return reads_keys() && decoder_.has_key();
+}
+
+uint16_t TerminalMachine::take_key() {
+  while (!key_ready()) idle(kIdleForever);
+  return decoder_.take_key();
+}
+
+uint32_t TerminalMachine::key_presses() {
+  act_on_signals();
+  read_input();
+  return decoder_.keys_decoded();
+}
+
+bool TerminalMachine::read_stdin(uint8_t& byte) {
+  flush();
+  for (;;) {
+    act_on_signals();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+    poll(fds, signals_.wake_fd() >= 0 ? 2 : 1, -1);
+    if (fds[0].revents == 0) continue;
+    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return true;
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) return false;
+  }
+}
+
+// --- Cursor ------------------------------------------------------------------------------
+
+void TerminalMachine::learn_cursor() {
+  cursor_known_ = true;
+  if (!terminal_taken_) return;
+  std::optional<CursorReport> report = tty_.ask_cursor(decoder_);
+  if (!report) {
+    cursor_reply_due_ = monotonic_ms();
+    pc_.set_cursor(CursorPos{0, 0});
+    return;
+  }
+  int row = std::min(report->row, static_cast<int>(EmulatedPc::kRows));
+  int column = std::min(report->column, static_cast<int>(EmulatedPc::kColumns));
+  pc_.set_cursor(CursorPos{static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1)});
+}
+
+void TerminalMachine::drain_cursor_reply() {
+  if (!cursor_reply_due_) return;
+  cursor_reply_due_.reset();
+  const uint64_t give_up = monotonic_ms() + Tty::kCursorReplyMs / 2;
+  for (uint64_t now = monotonic_ms(); now < give_up; now = monotonic_ms()) {
+    if (!tty_.wait_readable(static_cast<int>(give_up - now)) || !tty_.read_into(decoder_)) return;
+    if (decoder_.take_cursor_report()) return;
+  }
+}
+
+CursorPos TerminalMachine::cursor() {
+  if (!cursor_known_) learn_cursor();
+  return pc_.cursor();
+}
+
+void TerminalMachine::set_cursor(CursorPos pos) {
+  pc_.set_cursor(pos);
+  cursor_known_ = true;
+}
+
+// --- Adapter -------------------------------------------------------------------------------
+
+bool TerminalMachine::reads_visible_page(uint16_t segment, uint16_t offset, int bytes) const {
+  uint32_t at = (static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF;
+  uint32_t page = pc_.visible_page_address();
+  return at + static_cast<uint32_t>(bytes) > page && at < page + kVisibleBytes;
+}
+
+uint16_t TerminalMachine::peek16(uint16_t segment, uint16_t offset) {
+  if (presenter_started_ && reads_visible_page(segment, offset, 2)) presenter_.note_screen_read();
+  return pc_.peek16(segment, offset);
+}
+
+uint8_t TerminalMachine::peek8(uint16_t segment, uint16_t offset) {
+  if (presenter_started_ && reads_visible_page(segment, offset, 1)) presenter_.note_screen_read();
+  return pc_.peek8(segment, offset);
+}
+
+void TerminalMachine::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
+  pc_.scroll_up(top, left, bottom, right, lines, attribute);
+  bool full_width = left == 0 && right == EmulatedPc::kColumns - 1;
+  if (presenter_started_ && full_width && lines > 0 && lines <= bottom - top) presenter_.note_scroll(top, bottom, lines);
+}
+
+void TerminalMachine::wait_retraces(uint32_t count) {
+  act_on_signals();
+  flush();
+  uint64_t ns = count * kRetraceNs;
+  timespec rest{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) act_on_signals();
+}
+
+// --- Standard handles ------------------------------------------------------------------
+
+void TerminalMachine::write_stdout(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) stdout_text_.put(bytes[i]);
+  if (stdout_text_.size() >= kStdoutChunk) flush_stdout(false);
+}
+
+void TerminalMachine::direct_console_out(uint8_t ch) {
+  if (!stdout_console_) {
+    write_stdout(&ch, 1);
+    return;
+  }
+  CursorPos at = cursor();
+  bool control = ch == '\r' || ch == '\n' || ch == '\b' || ch == 7;
+  // A cell the program never wrote has no colours of its own: show the
+  // character in the adapter's usual light grey on black.
+  uint16_t offset = static_cast<uint16_t>(2 * (at.row * EmulatedPc::kColumns + at.column));
+  uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
+  if (!control && pc_.peek16(segment, offset) == 0x0000) pc_.poke8(segment, static_cast<uint16_t>(offset + 1), 0x07);
+  pc_.teletype(ch);
+  bool scrolls = at.row == EmulatedPc::kRows - 1 && (ch == '\n' || (!control && at.column == EmulatedPc::kColumns - 1));
+  if (scrolls && presenter_started_) presenter_.note_scroll(0, EmulatedPc::kRows - 1, 1);
+}
+
+// --- System services ----------------------------------------------------------------------
+
+int TerminalMachine::command_tail(uint8_t* out, int capacity) {
+  const std::string& tail = command_line_.tail();
+  int count = std::min(capacity, static_cast<int>(tail.size()));
+  if (count <= 0) return 0;
+  std::memcpy(out, tail.data(), static_cast<size_t>(count));
+  return count;
+}
+
+int TerminalMachine::environment(const char* prefix, char* out, int capacity) {
+  size_t length = std::strlen(prefix);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, prefix, length) != 0) continue;
+    if (capacity <= 0) return -1;
+    const char* value = *entry + length;
+    int stored = static_cast<int>(std::min(std::strlen(value), static_cast<size_t>(capacity - 1)));
+    std::memcpy(out, value, static_cast<size_t>(stored));
+    out[stored] = 0;
+    return stored;
+  }
+  return -1;
+}
+
+TimeOfDay TerminalMachine::time_of_day() {
+  act_on_signals();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                   static_cast<uint8_t>(std::min(local.tm_sec, 59)), static_cast<uint8_t>(now.tv_nsec / 10000000)};
+}
+
+uint32_t TerminalMachine::ticks() {
+  act_on_signals();
+  return static_cast<uint32_t>((monotonic_ms() - start_ms_) * kTicksPer10000s / 10000000);
+}
+
+int TerminalMachine::run_program(const char* program, const uint8_t* tail, int length) {
+  act_on_signals();
+  std::string command = command_line_.original_spelling(command_of(tail, length));
+  flush();
+  flush_stdout(true);
+  drain_cursor_reply();
+  release_terminal();
+  // Keys decoded but not yet read stay here for the program; they cannot be
+  // handed to the child.
+  uint64_t deferred = 0;
+  int result = spawn_and_wait(interpreter(program), command, deferred);
+  for (int signal : kTerminatingSignals) {
+    if (deferred & SignalWatch::bit(signal)) finish(128 + signal);
+  }
+  terminal_taken_ = tty_.enter_raw();
+  if (presenter_started_) {
+    presenter_.forget_contents();
+    if (deferred & SignalWatch::bit(SIGWINCH)) presenter_.resize(tty_.size());
+  }
+  cursor_known_ = false;
+  return result;
+}
+
+void TerminalMachine::exit(uint8_t status) { finish(status); }
+
+}  // namespace kt

@@ -1,0 +1,100 @@
+// The PC of the programs on a POSIX terminal: an emulated colour adapter shown
+// by the presenter, keys decoded from the terminal's bytes, the clock, the
+// environment and the shell from POSIX. Every way out (the end, the end of
+// input, a fatal error, a terminating signal) hands the terminal back as it
+// was found. One per process: it owns the process's signal handlers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "machine/emulated/pc.hpp"
+#include "machine/machine.hpp"
+#include "machine/terminal/command_line.hpp"
+#include "machine/terminal/key_decoder.hpp"
+#include "machine/terminal/output_text.hpp"
+#include "machine/terminal/presenter.hpp"
+#include "machine/terminal/signals.hpp"
+#include "machine/terminal/tty.hpp"
+
+namespace kt {
+
+class TerminalMachine final : public Machine {
+ public:
+  TerminalMachine(int argc, const char* const* argv);
+  TerminalMachine(const TerminalMachine&) = delete;
+  TerminalMachine& operator=(const TerminalMachine&) = delete;
+  ~TerminalMachine();
+
+  uint16_t dos_version() override { return 0x0616; }
+  int command_tail(uint8_t* out, int capacity) override;
+  int environment(const char* prefix, char* out, int capacity) override;
+  TimeOfDay time_of_day() override;
+  uint32_t ticks() override;
+  bool key_ready() override;
+  uint16_t take_key() override;
+  uint32_t key_presses() override;
+  bool stdin_is_console() override { return stdin_console_; }
+  bool stdout_is_console() override { return stdout_console_; }
+  bool read_stdin(uint8_t& byte) override;
+  void write_stdout(const uint8_t* bytes, int count) override;
+  void direct_console_out(uint8_t ch) override;
+  uint16_t peek16(uint16_t segment, uint16_t offset) override;
+  void poke16(uint16_t segment, uint16_t offset, uint16_t value) override { pc_.poke16(segment, offset, value); }
+  uint8_t peek8(uint16_t segment, uint16_t offset) override;
+  void poke8(uint16_t segment, uint16_t offset, uint8_t value) override { pc_.poke8(segment, offset, value); }
+  uint8_t in_port(uint16_t port) override { return pc_.in_port(port); }
+  void interrupts(bool) override {}
+  void wait_retraces(uint32_t count) override;
+  void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) override;
+  CursorPos cursor() override;
+  void set_cursor(CursorPos pos) override;
+  uint16_t cursor_shape() override { return pc_.cursor_shape(); }
+  void set_cursor_shape(uint16_t shape) override { pc_.set_cursor_shape(shape); }
+  int run_program(const char* program, const uint8_t* tail, int length) override;
+  [[noreturn]] void exit(uint8_t status) override;
+  void idle(uint32_t max_ms) override;
+
+ private:
+  // Set-up, step by step; tear_down() undoes whatever was done, in reverse,
+  // and is safe to call again.
+  void set_up();
+  void tear_down();
+  void release_terminal();  // the terminal as the user had it
+
+  void flush();
+  void flush_stdout(bool at_end);
+  // Reads what the terminal sent, without waiting, and decides a pending Esc.
+  void read_input();
+  // Waits for a key, a signal or `timeout_ms` (-1 for ever), then reads.
+  void wait_input(int timeout_ms);
+  void act_on_signals();
+  void suspend();
+  void resume();
+  [[noreturn]] void finish(int status);
+
+  bool reads_keys() const { return tty_.keyboard_fd() >= 0; }
+  bool shows_screen() const { return tty_.screen_fd() >= 0; }
+  void learn_cursor();
+  // The terminal's reply to a question asked before, if it is still due.
+  void drain_cursor_reply();
+  bool reads_visible_page(uint16_t segment, uint16_t offset, int bytes) const;
+
+  EmulatedPc pc_;
+  Presenter presenter_{pc_};
+  CommandLine command_line_;
+  Tty tty_;
+  SignalWatch signals_;
+  KeyDecoder decoder_;
+  OutputText stdout_text_;
+  bool stdin_console_ = false;
+  bool stdout_console_ = false;
+  bool signals_installed_ = false;
+  bool terminal_taken_ = false;
+  bool presenter_started_ = false;
+  bool cursor_known_ = false;
+  std::optional<uint64_t> cursor_reply_due_;  // asked, not yet answered
+  uint64_t start_ms_ = 0;
+};
+
+}  // namespace kt

@@ -1,0 +1,128 @@
+#include "machine/terminal/tty.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace kt {
+namespace {
+
+int set_modes(int fd, const termios& modes, int when) {
+  int result;
+  do result = tcsetattr(fd, when, &modes);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+uint64_t monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void Tty::open() {
+  if (isatty(STDIN_FILENO)) keyboard_ = control_ = STDIN_FILENO;
+  if (isatty(STDOUT_FILENO)) screen_ = STDOUT_FILENO;
+  if (control_ >= 0 && screen_ >= 0) return;
+  opened_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (opened_ < 0) return;
+  if (control_ < 0) control_ = opened_;
+  if (screen_ < 0) screen_ = opened_;
+}
+
+void Tty::close() {
+  leave_raw();
+  if (opened_ >= 0) ::close(opened_);
+  opened_ = keyboard_ = screen_ = control_ = -1;
+}
+
+bool Tty::enter_raw() {
+  if (control_ < 0) return false;
+  if (!saved_) {
+    if (tcgetattr(control_, &original_) != 0) return false;
+    saved_ = true;
+  }
+  termios raw = original_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);  // no flow control, CR as CR, 8 bits
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);        // bytes at once, no echo, no Ctrl-V
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;  // reads follow poll(), so they never wait
+  raw.c_cc[VTIME] = 0;
+  // ISIG stays on: Ctrl-C, Ctrl-\ and Ctrl-Z are the terminal's signals.
+  if (set_modes(control_, raw, TCSANOW) != 0) return false;
+  raw_ = true;
+  return true;
+}
+
+void Tty::leave_raw() {
+  if (!raw_) return;
+  set_modes(control_, original_, TCSADRAIN);
+  raw_ = false;
+}
+
+TerminalSize Tty::size() const {
+  TerminalSize size;
+  winsize ws{};
+  if (screen_ >= 0 && ioctl(screen_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    size.rows = ws.ws_row;
+    size.columns = ws.ws_col;
+  }
+  return size;
+}
+
+void Tty::write_screen(const std::string& bytes) const {
+  if (screen_ < 0) return;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(screen_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{screen_, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the terminal went away
+    }
+  }
+}
+
+bool Tty::read_into(KeyDecoder& decoder) const {
+  if (control_ < 0) return true;
+  uint8_t buffer[256];
+  ssize_t n = read(control_, buffer, sizeof buffer);
+  if (n == 0) return false;
+  if (n < 0) return errno == EINTR || errno == EAGAIN;
+  uint64_t now = monotonic_ms();
+  for (ssize_t i = 0; i < n; ++i) decoder.feed(buffer[i], now);
+  return true;
+}
+
+bool Tty::wait_readable(int timeout_ms) const {
+  if (control_ < 0) return false;
+  pollfd in{control_, POLLIN, 0};
+  return poll(&in, 1, timeout_ms) > 0 && in.revents != 0;
+}
+
+std::optional<CursorReport> Tty::ask_cursor(KeyDecoder& decoder) const {
+  if (control_ < 0 || screen_ < 0) return std::nullopt;
+  decoder.take_cursor_report();  // an answer to an earlier question
+  write_screen("\x1b[6n");
+  const uint64_t give_up = monotonic_ms() + kCursorReplyMs;
+  for (;;) {
+    if (std::optional<CursorReport> report = decoder.take_cursor_report()) return report;
+    uint64_t now = monotonic_ms();
+    if (now >= give_up) return std::nullopt;
+    if (wait_readable(static_cast<int>(give_up - now)) && !read_into(decoder)) return std::nullopt;
+    decoder.tick(monotonic_ms());
+  }
+}
+
+}  // namespace kt

@@ -1,0 +1,77 @@
+// The terminal the program runs on: which descriptors carry keys, the screen
+// and the terminal's replies; raw mode and its undo; the size; the
+// cursor-position query.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "machine/terminal/key_decoder.hpp"
+#include "machine/terminal/presenter.hpp"
+
+namespace kt {
+
+// Milliseconds of a clock that never jumps.
+uint64_t monotonic_ms();
+
+class Tty {
+ public:
+  static constexpr int kCursorReplyMs = 200;
+
+  Tty() = default;
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+  ~Tty() { close(); }
+
+  // Finds the terminal. Keys come from standard input when it is a terminal.
+  // The screen is standard output when it is a terminal, else /dev/tty when
+  // it opens. The terminal's modes are set, and its replies read, on standard
+  // input when it is a terminal, else on /dev/tty.
+  void open();
+  // Closes what open() opened; safe twice.
+  void close();
+
+  int keyboard_fd() const { return keyboard_; }  // -1: keys come from nowhere
+  int screen_fd() const { return screen_; }      // -1: nothing is shown
+  int reply_fd() const { return control_; }      // -1: no terminal at all
+
+  // Raw mode: no line editing, no echo, no flow control, CR arrives as CR,
+  // eight-bit bytes; Ctrl-C, Ctrl-\ and Ctrl-Z still raise their signals.
+  // The modes found the first time are kept for leave_raw(). False when there
+  // is no terminal or it refuses.
+  bool enter_raw();
+  // Puts back the modes found; nothing when not in raw mode, so safe twice.
+  // Input typed ahead stays for whoever reads next.
+  void leave_raw();
+
+  // The screen's size; 80 x 25 when it cannot be told.
+  TerminalSize size() const;
+  // Writes all of `bytes` to the screen; a terminal gone away is ignored.
+  void write_screen(const std::string& bytes) const;
+
+  // Reads what the terminal has sent (one read, without waiting) into the
+  // decoder. False when the terminal has hung up.
+  bool read_into(KeyDecoder& decoder) const;
+  // Whether the terminal has sent something, waiting up to `timeout_ms`.
+  bool wait_readable(int timeout_ms) const;
+
+  // Asks the terminal where its cursor is (CSI 6n) and reads the answer
+  // through `decoder`, which keeps any key that arrives meanwhile. Nothing
+  // when no answer comes within kCursorReplyMs; the answer may still come.
+  // A signal does not cut the wait short: it stays recorded for the caller.
+  std::optional<CursorReport> ask_cursor(KeyDecoder& decoder) const;
+
+ private:
+  int keyboard_ = -1;
+  int screen_ = -1;
+  int control_ = -1;
+  int opened_ = -1;  // /dev/tty, when this opened it
+  bool raw_ = false;
+  bool saved_ = false;
+  termios original_{};
+};
+
+}  // namespace kt
