@@ -1,3 +1,4 @@
+#include "screen/adapter.hpp"
 #include "screen/retrace.hpp"
 #include "screen/window.hpp"
 
@@ -15,7 +16,7 @@ void attr_fill(Machine& machine, Int top, Int left, Int bottom, Int right, Int a
   uint16_t crt = crt_port(machine);
   bool mono = (crt & 0xFF) == 0xB4;
   uint16_t segment = mono ? kMonoSeg : kColourSeg;
-  uint16_t start = mono ? 0 : static_cast<uint16_t>(static_cast<uint16_t>(page) * kFillPageBytes);
+  uint16_t start = mono ? 0 : page_start(page, kFillPageBytes);
   uint16_t status = status_port(crt);
   bool paced = direct == 0 && !mono;  // the monochrome adapter never snows
   uint16_t row_index = static_cast<uint8_t>(top - 1);

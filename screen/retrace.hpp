@@ -1,6 +1,5 @@
-// The display adapter as the BIOS data words describe it, and accesses of
-// video memory timed to the start of a display retrace, found on the status
-// port (bit 0 set while the display is in retrace).
+// Accesses of video memory timed to the start of a display retrace, found on
+// the status port (bit 0 set while the display is in retrace).
 #pragma once
 
 #include <cstdint>
@@ -8,11 +7,6 @@
 #include "machine/machine.hpp"
 
 namespace kt {
-
-// The display controller's base port (3B4h monochrome, 3D4h colour).
-inline uint16_t crt_port(Machine& machine) { return machine.peek16(kBiosDataSeg, kBiosCrtPort); }
-// The display-status port: the controller's port + 6.
-inline uint16_t status_port(uint16_t crt) { return static_cast<uint16_t>(crt + 6); }
 
 // Both waits let a retrace under way pass, then wait for the next one to
 // begin, and return at its start with interrupts off. The masked form turns

@@ -1,5 +1,6 @@
 #include "screen/screen_copy.hpp"
 
+#include "screen/adapter.hpp"
 #include "screen/retrace.hpp"
 
 namespace kt {
@@ -16,7 +17,7 @@ void copy_page(Machine& machine, Int page, Int direct, CopyWord copy_word) {
   uint16_t start = 0;
   if ((crt & 0xFF) == 0xD4) {
     segment = kColourSeg;
-    start = static_cast<uint16_t>(static_cast<uint16_t>(page) * machine.peek16(kBiosDataSeg, kBiosPageSize));
+    start = page_start(page, machine.peek16(kBiosDataSeg, kBiosPageSize));
   }
   uint16_t status = status_port(crt);
   for (int i = 0; i < kPageCells; ++i) {

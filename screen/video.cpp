@@ -1,5 +1,6 @@
 #include "screen/video.hpp"
 
+#include "screen/adapter.hpp"
 #include "screen/retrace.hpp"
 
 namespace kt {
@@ -26,7 +27,7 @@ void vid_put(Machine& machine, const Text& text, Int row, Int column, Int attrib
   uint16_t segment = kMonoSeg;  // the monochrome adapter has one page
   if ((crt & 0xFF) != 0xB4) {
     segment = kColourSeg;
-    offset = static_cast<uint16_t>(offset + static_cast<uint16_t>(page) * machine.peek16(kBiosDataSeg, kBiosPageSize));
+    offset = static_cast<uint16_t>(offset + page_start(page, machine.peek16(kBiosDataSeg, kBiosPageSize)));
   }
   uint16_t high = static_cast<uint16_t>((attribute & 0xFF) << 8);
   for (Int i = 0; i < text.length(); ++i) {
