@@ -1,0 +1,59 @@
+// Writes cells, cursor moves and colours as ANSI escape sequences, keeping
+// track of where the terminal's cursor is and which colours it draws in, so
+// that it sends a move or a colour only when it is needed, in its shortest form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kt {
+
+class AnsiWriter {
+ public:
+  // The terminal's width: writing its last column leaves the cursor in the
+  // pending-wrap state, where only absolute moves and CR are trusted.
+  void set_width(int columns) { width_ = columns; }
+
+  // After anything that may have moved the cursor or changed the colours
+  // behind our back (a screen switch, a scroll region, handing the terminal over).
+  void forget_position() { row_ = column_ = -1; }
+  void forget_colours() { attribute_ = -1; }
+  void forget() {
+    forget_position();
+    forget_colours();
+    shown_ = -1;
+  }
+
+  int row() const { return row_; }
+  int column() const { return column_; }  // -1 when unknown
+  int attribute() const { return attribute_; }  // -1 when unknown
+
+  // Bytes of the shortest move to (row, column), 0-based; 0 when already there.
+  int move_cost(int row, int column) const;
+  void move(std::string& out, int row, int column);
+
+  // Bytes of the SGR sequence that changes the colours from `from` (-1:
+  // unknown) to the PC attribute `to`; 0 when they are the same.
+  static int colour_cost(int from, uint8_t to);
+  // One cell (character | attribute << 8) at the cursor, which moves on.
+  void put(std::string& out, uint16_t cell);
+  // Bytes that `put` would send for the glyph alone.
+  static int glyph_cost(uint16_t cell);
+
+  void show_cursor(std::string& out, bool shown);
+  // Leaves the terminal in its own default colours with the cursor shown,
+  // whatever we believed, and forgets everything: it is someone else's now.
+  void hand_over(std::string& out);
+
+ private:
+  // The shortest sequence for the move, into `buf`; returns its length.
+  int compose_move(int row, int column, char* buf) const;
+
+  int width_ = 80;
+  int row_ = -1;
+  int column_ = -1;
+  int attribute_ = -1;
+  int shown_ = -1;  // cursor visibility: -1 unknown, 0 hidden, 1 shown
+};
+
+}  // namespace kt

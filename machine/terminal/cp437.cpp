@@ -1,0 +1,132 @@
+#include "machine/terminal/cp437.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kt {
+namespace {
+
+// The glyph of every byte as the PC's character generator draws it. 00h is
+// drawn as nothing, so it shows as a blank; FFh is a non-breaking space.
+constexpr std::array<char32_t, 256> kGlyphs = {
+    U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
+    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
+    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
+    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
+    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~', U'\u2302',
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+
+// The UTF-8 form of every glyph, worked out once: the presenter appends
+// thousands of these a frame.
+struct Utf8Glyph {
+  uint8_t length;
+  char bytes[3];
+};
+
+constexpr Utf8Glyph encode(char32_t ch) {
+  if (ch < 0x80) return {1, {static_cast<char>(ch), 0, 0}};
+  if (ch < 0x800) return {2, {static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F)), 0}};
+  return {3,
+          {static_cast<char>(0xE0 | (ch >> 12)), static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (ch & 0x3F))}};
+}
+
+constexpr std::array<Utf8Glyph, 256> make_utf8_table() {
+  std::array<Utf8Glyph, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = encode(kGlyphs[i]);
+  return table;
+}
+
+constexpr std::array<Utf8Glyph, 256> kUtf8 = make_utf8_table();
+
+// The glyphs outside ASCII, sorted by code point, for the way back.
+using ReverseEntry = std::pair<char32_t, uint8_t>;
+
+std::array<ReverseEntry, 256> make_reverse_table() {
+  std::array<ReverseEntry, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = {kGlyphs[i], static_cast<uint8_t>(i)};
+  std::sort(table.begin(), table.end());
+  return table;
+}
+
+constexpr char32_t kReplacement = U'\uFFFD';
+
+// A UTF-8 sequence's length from its lead byte; 0 for a byte that cannot lead.
+int sequence_length(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+char32_t cp437_to_unicode(uint8_t byte) { return kGlyphs[byte]; }
+
+void append_utf8(std::string& out, uint8_t byte) {
+  const Utf8Glyph& glyph = kUtf8[byte];
+  out.append(glyph.bytes, glyph.length);
+}
+
+uint8_t cp437_from_unicode(char32_t ch) {
+  // ASCII, control characters included, is the same in both.
+  if (ch < 0x80) return static_cast<uint8_t>(ch);
+  static const std::array<ReverseEntry, 256> reverse = make_reverse_table();
+  auto it = std::lower_bound(reverse.begin(), reverse.end(), ReverseEntry{ch, 0});
+  return it != reverse.end() && it->first == ch ? it->second : '?';
+}
+
+char32_t decode_utf8(std::string_view utf8, size_t& at) {
+  const auto lead = static_cast<uint8_t>(utf8[at]);
+  const int length = sequence_length(lead);
+  if (length == 1) {
+    ++at;
+    return lead;
+  }
+  char32_t ch = length == 0 ? 0 : lead & (0x7F >> length);
+  int taken = 1;
+  for (; length > 0 && taken < length && at + taken < utf8.size(); ++taken) {
+    const auto next = static_cast<uint8_t>(utf8[at + taken]);
+    if ((next & 0xC0) != 0x80) break;
+    ch = (ch << 6) | (next & 0x3F);
+  }
+  at += static_cast<size_t>(taken);
+  // Cut short, overlong three- and four-byte forms, surrogates and code
+  // points past U+10FFFF are all malformed.
+  const bool valid = length > 0 && taken == length &&
+                     !(length == 3 && (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF))) &&
+                     !(length == 4 && (ch < 0x10000 || ch > 0x10FFFF));
+  return valid ? ch : kReplacement;
+}
+
+std::string utf8_to_cp437(const std::string& utf8) {
+  std::string out;
+  size_t at = 0;
+  while (at < utf8.size()) out += static_cast<char>(cp437_from_unicode(decode_utf8(utf8, at)));
+  return out;
+}
+
+}  // namespace kt

@@ -1,0 +1,25 @@
+// What the terminal shows at the start, as adapter cells, where it can tell:
+// inside tmux (capture-pane) and on the Linux console (/dev/vcsaN).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "machine/terminal/presenter.hpp"
+
+namespace kt {
+
+// The top-left 80 x 25 cells of the terminal, or nothing when it cannot be
+// read (quickly). Never fails otherwise.
+std::optional<ScreenContents> report_screen_contents();
+
+// The output of `tmux capture-pane -p -e -N`: lines of UTF-8 text with SGR
+// sequences. Colours become the nearest PC colours, characters without a
+// code page 437 form '?'; cells past the end of a line are blanks in 07h.
+ScreenContents parse_tmux_capture(const std::string& text);
+
+// The contents of /dev/vcsaN: rows, columns, cursor column and row, then a
+// character and an attribute for every cell. Nothing when it is cut short.
+std::optional<ScreenContents> parse_vcsa(const std::string& bytes);
+
+}  // namespace kt

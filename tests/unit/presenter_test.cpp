@@ -1,0 +1,380 @@
+#include "machine/terminal/presenter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "machine/terminal/cp437.hpp"
+#include "tests/unit/vt_grid.hpp"
+
+namespace kt::test {
+namespace {
+
+// SGR codes of the PC's colours, written out: PC blue is ANSI 4, PC red ANSI 1.
+constexpr int kForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kBackground[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+VtCell shown_as(uint16_t cell) {
+  const int attribute = cell >> 8;
+  return {cp437_to_unicode(static_cast<uint8_t>(cell)), kForeground[attribute & 15],
+          kBackground[(attribute >> 4) & 7], (attribute & 0x80) != 0};
+}
+
+// The user's text: a different line on every row, across the whole width.
+std::string user_line(int row, int columns) {
+  std::string line;
+  while (static_cast<int>(line.size()) < columns) line += "user" + std::to_string(row) + " ";
+  return line.substr(0, static_cast<size_t>(columns));
+}
+
+// The same text as adapter cells, as a terminal that can report it gives it.
+ScreenContents user_cells() {
+  ScreenContents cells;
+  for (int row = 0; row < 25; ++row)
+    for (char c : user_line(row, 80)) cells.push_back(static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(c)));
+  return cells;
+}
+
+// An adapter, its presenter and a terminal that shows the user's text.
+struct Screen {
+  EmulatedPc pc;
+  Presenter presenter{pc};
+  VtGrid vt;
+
+  explicit Screen(int rows = 25, int columns = 80, bool reported = false) : vt(rows, columns) {
+    for (int row = 0; row < rows; ++row) vt.write(row, 0, user_line(row, columns));
+    presenter.start({rows, columns}, reported ? std::optional(user_cells()) : std::nullopt);
+  }
+
+  void put(int row, int column, const std::string& text, uint8_t attribute) {
+    for (char c : text)
+      pc.poke16(kColourSeg, static_cast<uint16_t>(2 * (row * 80 + column++)),
+                static_cast<uint16_t>(static_cast<uint8_t>(c) | attribute << 8));
+  }
+  std::vector<uint16_t> page() const {
+    std::vector<uint16_t> cells;
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column) cells.push_back(pc.cell(row, column));
+    return cells;
+  }
+  void set_page(const std::vector<uint16_t>& cells) {
+    for (int i = 0; i < 2000; ++i) pc.poke16(kColourSeg, static_cast<uint16_t>(2 * i), cells[i]);
+  }
+  // A korvel-like menu: a frame and two selections.
+  void draw_menu() {
+    put(4, 9, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", 0x20);
+    put(5, 9, "\xB3 RED   \xB3", 0x20);
+    put(6, 9, "\xB3 GREEN \xB3", 0x20);
+    put(7, 9, "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9", 0x20);
+    put(5, 10, " RED   ", 0x02);
+  }
+
+  std::string show() {
+    std::string bytes = presenter.frame();
+    vt.feed(bytes);
+    return bytes;
+  }
+  std::string release() {
+    std::string bytes = presenter.release();
+    vt.feed(bytes);
+    return bytes;
+  }
+
+  // Every cell within rows x columns shows the adapter's cell, or the user's
+  // text where the adapter holds its start value.
+  void expect_program_over_user(int rows, int columns, bool reported = false) const {
+    const ScreenContents start = user_cells();
+    for (int row = 0; row < rows; ++row)
+      for (int column = 0; column < columns; ++column) {
+        const uint16_t cell = pc.cell(row, column);
+        const bool transparent = cell == (reported ? start[row * 80 + column] : 0);
+        const VtCell want =
+            transparent ? VtCell{static_cast<char32_t>(user_line(row, vt.columns())[column])} : shown_as(cell);
+        if (transparent && reported) continue;  // either the user's text or its report
+        ASSERT_EQ(vt.at(row, column), want) << "row " << row << " column " << column;
+      }
+  }
+};
+
+TEST(Presenter, SendsOnlyTheCellsThatChanged) {
+  Screen s;
+  s.put(2, 5, "HELLO", 0x1E);
+  s.put(24, 70, "bottom", 0x70);
+  s.show();
+  s.expect_program_over_user(25, 80);
+  EXPECT_EQ(s.show(), "");  // nothing changed, nothing sent
+
+  // Mark what the terminal shows: only the changed cell may replace a mark.
+  for (int row = 0; row < 25; ++row) s.vt.write(row, 0, std::string(80, '#'));
+  s.put(2, 6, "A", 0x1E);
+  s.put(24, 75, "m", 0x70);  // the same value again: no change
+  s.show();
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column)
+      EXPECT_EQ(s.vt.at(row, column).ch, row == 2 && column == 6 ? U'A' : U'#') << row << "," << column;
+  EXPECT_EQ(s.vt.errors(), "");
+}
+
+TEST(Presenter, ColoursSwapRedAndBlueUseBrightCodesAndBlink) {
+  // One cell after the other, so each colour is reached from the one before.
+  const uint8_t attributes[] = {0x07, 0x01, 0x04, 0x02, 0x06, 0x03, 0x05, 0x08, 0x09, 0x0C, 0x0E, 0x0F,
+                                0x1E, 0x4F, 0x9F, 0x1F, 0xF0, 0x70, 0x20, 0x02, 0xC4, 0x5D, 0x07};
+  Screen s;
+  int column = 0;
+  for (uint8_t attribute : attributes) s.put(3, column++, "x", attribute);
+  s.show();
+  column = 0;
+  for (uint8_t attribute : attributes) {
+    const VtCell cell = s.vt.at(3, column++);
+    EXPECT_EQ(cell.fg, kForeground[attribute & 15]) << std::hex << int{attribute};
+    EXPECT_EQ(cell.bg, kBackground[(attribute >> 4) & 7]) << std::hex << int{attribute};
+    EXPECT_EQ(cell.blink, (attribute & 0x80) != 0) << std::hex << int{attribute};
+  }
+  EXPECT_EQ(s.vt.errors(), "");
+}
+
+TEST(Presenter, WritesCodePage437Glyphs) {
+  const std::pair<uint8_t, char32_t> glyphs[] = {
+      {0xC9, U'╔'}, {0xCD, U'═'}, {0xBB, U'╗'}, {0xB3, U'│'}, {0xC5, U'┼'}, {0xB0, U'░'}, {0xB1, U'▒'},
+      {0xB2, U'▓'}, {0xDB, U'█'}, {0xDC, U'▄'}, {0x01, U'☺'}, {0x0F, U'☼'}, {0x7F, U'⌂'}, {0x1A, U'→'},
+      {0x81, U'ü'}, {0xE1, U'ß'}, {0x9C, U'£'}, {0x00, U' '}, {'A', U'A'},
+  };
+  Screen s;
+  int column = 0;
+  for (const auto& [byte, glyph] : glyphs) s.put(0, column++, std::string(1, static_cast<char>(byte)), 0x07);
+  s.show();
+  column = 0;
+  for (const auto& [byte, glyph] : glyphs) EXPECT_EQ(s.vt.at(0, column++).ch, glyph) << std::hex << int{byte};
+}
+
+TEST(Presenter, CellsAtTheirStartValueAreNeverPainted) {
+  for (bool reported : {false, true}) {
+    Screen s(25, 80, reported);
+    s.draw_menu();
+    const uint16_t start = reported ? user_cells()[12 * 80 + 40] : 0x0000;
+    s.pc.poke16(kColourSeg, 2 * (12 * 80 + 40), start);  // written, but its start value
+    s.show();
+    s.expect_program_over_user(25, 80, reported);
+    for (int row : {0, 3, 8, 12, 24}) EXPECT_EQ(s.vt.row_text(row), user_line(row, 80)) << reported;
+  }
+}
+
+TEST(Presenter, CellChangedBackIsRepaintedFromTheReportedContents) {
+  Screen s(25, 80, true);
+  const std::vector<uint16_t> start = s.page();
+  s.put(10, 10, "XYZ", 0x4F);
+  s.show();
+  EXPECT_EQ(s.vt.at(10, 11), shown_as(0x4F59));
+  s.set_page(start);
+  s.show();
+  for (int column = 10; column < 13; ++column) EXPECT_EQ(s.vt.at(10, column), shown_as(start[10 * 80 + column]));
+}
+
+TEST(Presenter, ScrollMovesTheUsersTextWithTheRegion) {
+  struct Case {
+    int top, bottom, lines;
+  };
+  for (const Case& c : {Case{0, 23, 1}, Case{0, 24, 3}, Case{5, 10, 2}, Case{0, 23, 30}}) {
+    Screen s;
+    s.put(c.top, 0, "program", 0x0A);
+    s.show();
+    s.pc.scroll_up(c.top, 0, c.bottom, 79, c.lines, 0x07);
+    s.presenter.note_scroll(c.top, c.bottom, c.lines);
+    s.show();
+    const int lines = std::min(c.lines, c.bottom - c.top + 1);
+    for (int row = 0; row < 25; ++row) {
+      SCOPED_TRACE(testing::Message() << "scroll " << c.top << ".." << c.bottom << " by " << c.lines << ", row " << row);
+      const bool blank = row > c.bottom - lines && row <= c.bottom;
+      std::string want = user_line(row >= c.top && row <= c.bottom ? row + lines : row, 80);
+      EXPECT_EQ(s.vt.row_text(row), blank ? std::string(80, ' ') : want);
+      if (blank) {
+        EXPECT_EQ(s.vt.at(row, 79), shown_as(0x0720));
+      }
+    }
+    EXPECT_EQ(s.vt.errors(), "");
+  }
+}
+
+TEST(Presenter, SeveralScrollsBeforeAFrameAddUp) {
+  Screen s;
+  for (int i = 0; i < 3; ++i) {
+    s.pc.scroll_up(0, 0, 23, 79, 1, 0x07);
+    s.presenter.note_scroll(0, 23, 1);
+  }
+  s.show();
+  EXPECT_EQ(s.vt.row_text(0), user_line(3, 80));
+  EXPECT_EQ(s.vt.row_text(20), user_line(23, 80));
+  EXPECT_EQ(s.vt.row_text(21), std::string(80, ' '));
+  EXPECT_EQ(s.vt.row_text(24), user_line(24, 80));
+}
+
+TEST(Presenter, AlternateScreenWhileTheScreenIsReadThenReleased) {
+  struct Case {
+    bool reported, restored;
+  };
+  for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "reported " << c.reported << ", restored " << c.restored);
+    Screen s(25, 80, c.reported);
+    s.put(0, 0, "before", 0x07);  // painted on the main screen before the read
+    s.show();
+    const std::vector<VtCell> before = s.vt.cells();
+    s.presenter.note_screen_read();
+    const std::vector<uint16_t> saved = s.page();
+    s.draw_menu();
+    s.show();
+    ASSERT_TRUE(s.vt.alternate());
+    EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0252));  // the bar's R
+    if (c.reported) s.expect_program_over_user(25, 80, true);
+    EXPECT_EQ(s.vt.at(20, 0), c.reported ? shown_as(0x0700 | 'u') : VtCell{}) << "behind the menu";
+    s.put(6, 10, " GREEN ", 0x02);  // the bar moves on the alternate screen
+    s.put(5, 10, " RED   ", 0x20);
+    s.show();
+    if (c.restored) s.set_page(saved);
+    s.release();
+    ASSERT_FALSE(s.vt.alternate());
+    EXPECT_TRUE(s.vt.cursor_visible());
+    if (c.restored) {
+      EXPECT_EQ(s.vt.cells(), before);
+    } else {
+      s.expect_program_over_user(25, 80, c.reported);
+      EXPECT_EQ(s.vt.at(6, 11), shown_as(0x0247));
+    }
+    EXPECT_EQ(s.vt.errors(), "");
+  }
+}
+
+TEST(Presenter, ReleaseOnTheMainScreenPlacesAndShowsTheCursor) {
+  Screen s;
+  s.pc.set_cursor_shape(0x2607);
+  s.pc.set_cursor({7, 3});
+  s.put(7, 0, "abc", 0x07);
+  s.show();
+  EXPECT_FALSE(s.vt.cursor_visible());
+  s.put(7, 3, "d", 0x07);
+  s.release();
+  EXPECT_FALSE(s.vt.alternate());
+  EXPECT_TRUE(s.vt.cursor_visible());
+  EXPECT_EQ(s.vt.cursor_row(), 7);
+  EXPECT_EQ(s.vt.cursor_column(), 3);
+  EXPECT_EQ(s.vt.row_text(7).substr(0, 5), "abcd" + user_line(7, 80).substr(4, 1));
+}
+
+TEST(Presenter, CursorFollowsTheAdapterAndIsSentOnlyWhenItChanges) {
+  Screen s;
+  s.pc.set_cursor({3, 7});
+  s.show();
+  EXPECT_TRUE(s.vt.cursor_visible());
+  EXPECT_EQ(s.vt.cursor_row(), 3);
+  EXPECT_EQ(s.vt.cursor_column(), 7);
+  EXPECT_EQ(s.show(), "");
+  s.put(10, 0, "text", 0x07);  // painting moves the terminal's cursor: it comes back
+  s.show();
+  EXPECT_EQ(s.vt.cursor_row(), 3);
+  EXPECT_EQ(s.vt.cursor_column(), 7);
+  s.pc.set_cursor_shape(0x2000 | 0x0607);
+  s.show();
+  EXPECT_FALSE(s.vt.cursor_visible());
+  s.pc.set_cursor({20, 0});  // a hidden cursor is not moved
+  EXPECT_EQ(s.show(), "");
+  s.pc.set_cursor_shape(0x0607);
+  s.show();
+  EXPECT_TRUE(s.vt.cursor_visible());
+  EXPECT_EQ(s.vt.cursor_row(), 20);
+  EXPECT_EQ(s.vt.cursor_column(), 0);
+}
+
+TEST(Presenter, SmallTerminalGetsOnlyWhatFits) {
+  Screen s(20, 60);
+  for (int row = 0; row < 25; ++row) s.put(row, 0, std::string(80, static_cast<char>('A' + row)), 0x1F);
+  s.pc.set_cursor({24, 79});
+  s.show();
+  s.expect_program_over_user(20, 60);
+  s.pc.scroll_up(0, 0, 23, 79, 1, 0x07);
+  s.presenter.note_scroll(0, 23, 1);
+  s.show();
+  s.expect_program_over_user(20, 60);
+  s.presenter.resize({10, 30});
+  s.put(9, 29, "!", 0x1F);
+  s.show();
+  EXPECT_EQ(s.vt.at(9, 29).ch, U'!');
+  EXPECT_EQ(s.vt.errors(), "");
+  EXPECT_EQ(s.vt.cursor_row(), 9);
+  EXPECT_EQ(s.vt.cursor_column(), 29);
+}
+
+TEST(Presenter, LargeTerminalKeepsEverythingBeyond80By25) {
+  Screen s(30, 100);
+  for (int row = 0; row < 25; ++row) s.put(row, 0, std::string(80, '*'), 0x07);
+  s.show();
+  s.expect_program_over_user(25, 80);
+  for (int row = 0; row < 30; ++row)
+    EXPECT_EQ(s.vt.row_text(row).substr(row < 25 ? 80 : 0), user_line(row, 100).substr(row < 25 ? 80 : 0)) << row;
+  EXPECT_EQ(s.vt.errors(), "");
+}
+
+TEST(Presenter, AfterAChildTheTerminalsContentsAreLeftAlone) {
+  Screen s;
+  s.put(0, 0, "program", 0x07);
+  s.show();
+  s.release();
+  s.vt.write(0, 0, "child output");
+  s.presenter.forget_contents();
+  EXPECT_EQ(s.pc.cell(0, 0), 0x0000);
+  EXPECT_EQ(s.pc.cell(24, 79), 0x0000);
+  s.show();
+  EXPECT_EQ(s.vt.row_text(0).substr(0, 12), "child output");
+  s.put(1, 0, "Z", 0x07);
+  s.show();
+  EXPECT_EQ(s.vt.at(1, 0), shown_as(0x075A));
+  EXPECT_EQ(s.vt.row_text(0).substr(0, 12), "child output");
+}
+
+TEST(Presenter, RetakeAfterAStopRepaintsWhatTheProgramShows) {
+  for (bool read : {false, true}) {
+    SCOPED_TRACE(read ? "alternate screen" : "main screen");
+    Screen s;
+    if (read) s.presenter.note_screen_read();
+    s.draw_menu();
+    s.show();
+    s.release();
+    // The shell writes over the main screen while the program is stopped.
+    for (int row = 0; row < 25; ++row) s.vt.write(row, 0, std::string(80, '$'));
+    s.vt.feed(s.presenter.retake());
+    EXPECT_EQ(s.vt.alternate(), read);
+    EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0252));
+    EXPECT_EQ(s.vt.at(4, 9), shown_as(0x20DA));
+    EXPECT_EQ(s.vt.at(12, 40).ch, read ? U' ' : U'$');
+  }
+}
+
+TEST(Presenter, TypicalUpdatesCostFewBytes) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> before, change;
+    size_t most;
+  };
+  const Case cases[] = {
+      {"bar move", [](Screen& s) { s.draw_menu(); },
+       [](Screen& s) { s.put(5, 10, " RED   ", 0x20), s.put(6, 10, " GREEN ", 0x02); }, 44},
+      {"clock digit", [](Screen& s) { s.put(0, 72, "12:34:56", 0x07); },
+       [](Screen& s) { s.put(0, 72, "12:34:57", 0x07); }, 9},
+      {"full repaint", [](Screen&) {},
+       [](Screen& s) { for (int row = 0; row < 25; ++row) s.put(row, 0, std::string(80, 'x'), 0x1E); },
+       2000 + 24 * 2 + 3 + 10},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.pc.set_cursor_shape(0x2000);
+    c.before(s);
+    s.show();
+    c.change(s);
+    const size_t bytes = s.show().size();
+    EXPECT_LE(bytes, c.most) << c.name;
+    testing::Test::RecordProperty(c.name, static_cast<int>(bytes));
+    s.expect_program_over_user(25, 80);
+  }
+}
+
+}  // namespace
+}  // namespace kt::test

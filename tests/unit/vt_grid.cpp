@@ -1,0 +1,194 @@
+#include "tests/unit/vt_grid.hpp"
+
+#include <algorithm>
+
+namespace kt::test {
+namespace {
+
+void append_utf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+std::vector<int> numbers(const std::string& params) {
+  std::vector<int> out;
+  int n = -1;
+  for (char c : params) {
+    if (c == ';') {
+      out.push_back(n);
+      n = -1;
+    } else {
+      n = (n < 0 ? 0 : n * 10) + (c - '0');
+    }
+  }
+  out.push_back(n);
+  return out;
+}
+
+}  // namespace
+
+VtGrid::VtGrid(int rows, int columns)
+    : rows_(rows),
+      columns_(columns),
+      main_cells_(static_cast<size_t>(rows * columns)),
+      alternate_cells_(static_cast<size_t>(rows * columns)),
+      bottom_(rows - 1) {}
+
+std::string VtGrid::row_text(int row) const {
+  std::string out;
+  for (int column = 0; column < columns_; ++column) append_utf8(out, at(row, column).ch);
+  return out;
+}
+
+void VtGrid::write(int row, int column, const std::string& text) {
+  for (char c : text) at(row, column++) = VtCell{static_cast<char32_t>(c)};
+}
+
+void VtGrid::feed(const std::string& bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i++]);
+    if (b == 0x1B) {
+      if (i >= bytes.size()) return error("ESC at the end of the bytes");
+      const char kind = bytes[i++];
+      if (kind == 'D') {
+        line_feed();
+      } else if (kind == 'M') {
+        reverse_line_feed();
+      } else if (kind == '[') {
+        std::string params;
+        while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';' || bytes[i] == '?'))
+          params += bytes[i++];
+        if (i >= bytes.size()) return error("unfinished CSI " + params);
+        control_sequence(params, bytes[i++]);
+      } else {
+        error(std::string("ESC ") + kind);
+      }
+    } else if (b == '\r') {
+      column_ = 0;
+      pending_wrap_ = false;
+    } else if (b == '\n') {
+      line_feed();
+    } else if (b == '\b') {
+      if (column_ > 0 && !pending_wrap_) --column_;
+      pending_wrap_ = false;
+    } else if (b < 0x20 || b == 0x7F) {
+      error("control byte " + std::to_string(b));
+    } else {
+      // UTF-8: the presenter sends only well-formed sequences of up to 3 bytes.
+      char32_t ch = b;
+      int more = b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+      if (more) ch = b & (more == 2 ? 0x0F : 0x1F);
+      for (; more > 0 && i < bytes.size(); --more) ch = (ch << 6) | (static_cast<unsigned char>(bytes[i++]) & 0x3F);
+      print(ch);
+    }
+  }
+}
+
+void VtGrid::print(char32_t ch) {
+  if (pending_wrap_) {
+    column_ = 0;
+    pending_wrap_ = false;
+    line_feed();
+  }
+  VtCell& cell = at(row_, column_);
+  cell = pen_;
+  cell.ch = ch;
+  if (column_ + 1 < columns_) ++column_;
+  else pending_wrap_ = true;
+}
+
+void VtGrid::line_feed() {
+  pending_wrap_ = false;
+  if (row_ == bottom_) scroll_region(1);
+  else if (row_ + 1 < rows_) ++row_;
+}
+
+void VtGrid::reverse_line_feed() {
+  pending_wrap_ = false;
+  if (row_ != top_) {
+    if (row_ > 0) --row_;
+    return;
+  }
+  for (int row = bottom_; row > top_; --row)
+    for (int column = 0; column < columns_; ++column) at(row, column) = at(row - 1, column);
+  for (int column = 0; column < columns_; ++column) at(top_, column) = VtCell{U' ', 39, pen_.bg};
+}
+
+void VtGrid::scroll_region(int lines) {
+  for (int row = top_; row <= bottom_; ++row) {
+    const int from = row + lines;
+    for (int column = 0; column < columns_; ++column)
+      at(row, column) = from <= bottom_ ? at(from, column) : VtCell{U' ', 39, pen_.bg};
+  }
+}
+
+void VtGrid::go(int row, int column, const char* what) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
+    error(std::string(what) + " out of the screen to " + std::to_string(row) + "," + std::to_string(column));
+  row_ = std::max(0, std::min(row, rows_ - 1));
+  column_ = std::max(0, std::min(column, columns_ - 1));
+  pending_wrap_ = false;
+}
+
+void VtGrid::control_sequence(const std::string& params, char final) {
+  if (!params.empty() && params[0] == '?') {
+    const std::string mode = params.substr(1) + final;
+    if (mode == "25h" || mode == "25l") {
+      cursor_visible_ = final == 'h';
+    } else if (mode == "1049h" && !alternate_) {
+      saved_row_ = row_;
+      saved_column_ = column_;
+      alternate_ = true;
+      alternate_cells_.assign(static_cast<size_t>(rows_ * columns_), VtCell{});
+    } else if (mode == "1049l" && alternate_) {
+      alternate_ = false;
+      go(saved_row_, saved_column_, "restored cursor");
+    } else {
+      error("mode ?" + mode);
+    }
+    return;
+  }
+  const std::vector<int> n = numbers(params);
+  const int first = n[0] < 0 ? 1 : n[0];
+  switch (final) {
+    case 'H': go(first - 1, (n.size() > 1 && n[1] > 0 ? n[1] : 1) - 1, "CUP"); return;
+    case 'A': go(row_ - first, column_, "CUU"); return;
+    case 'B': go(row_ + first, column_, "CUD"); return;
+    case 'C': go(row_, column_ + first, "CUF"); return;
+    case 'D': go(row_, column_ - first, "CUB"); return;
+    case 'S': scroll_region(first); return;
+    case 'm': sgr(n); return;
+    case 'r': {
+      const int top = first - 1;
+      const int bottom = (n.size() > 1 && n[1] > 0 ? n[1] : rows_) - 1;
+      if (top >= bottom || bottom >= rows_) return error("DECSTBM " + params);
+      top_ = top;
+      bottom_ = bottom;
+      go(0, 0, "DECSTBM");
+      return;
+    }
+    default: error("CSI " + params + final);
+  }
+}
+
+void VtGrid::sgr(const std::vector<int>& params) {
+  for (int p : params) {
+    if (p <= 0) pen_ = VtCell{};
+    else if (p == 5) pen_.blink = true;
+    else if (p == 25) pen_.blink = false;
+    else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97) || p == 39) pen_.fg = p;
+    else if ((p >= 40 && p <= 47) || p == 49) pen_.bg = p;
+    else error("SGR " + std::to_string(p));
+  }
+}
+
+}  // namespace kt::test
