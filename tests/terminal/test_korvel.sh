@@ -1,0 +1,383 @@
+#!/usr/bin/env bash
+# korvel in a real terminal (tmux, 80 x 25) over a screen full of coloured
+# text: the menu drawn cell for cell with its colours over that text, the keys
+# (arrows in both cursor modes, Esc alone, keys to ignore), the exit status a
+# shell script sees, /C and /R (the terminal exactly as before), the screen and
+# the cursor after the end, the usage screen and redirected input. Prints the
+# bytes sent per bar move (and fails above 44), the time to the first paint
+# and the time from Esc to the end.
+set -euo pipefail
+export LANG=C.UTF-8
+
+bin=${1:?usage: test_korvel.sh BIN_DIR}
+korvel=$bin/korvel
+if [ ! -x "$korvel" ]; then
+  echo "FAIL: $korvel is not built"
+  exit 1
+fi
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+sock=korvel-$$
+work=$(mktemp -d)
+t() { tmux -L "$sock" "$@"; }
+cleanup() {
+  t kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Text that was on the terminal before: 25 full rows in changing colours, the
+# last one without a new line so that nothing scrolls.
+cat >"$work/fill.sh" <<'EOF'
+#!/bin/bash
+words="Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+for row in $(seq 1 25); do
+  line=""
+  for seg in 0 1 2 3 4 5 6 7; do
+    fg=$(((row + seg) % 8)); bg=$(((row * 3 + seg) % 8))
+    [ $fg = $bg ] && fg=$(((fg + 4) % 8))
+    text=$(printf '%02d%s' "$row" "${words:$(((row * 7 + seg * 10) % 60)):8}")
+    [ $seg = 5 ] && sgr="9$fg;4$bg" || sgr="3$fg;4$bg"
+    line+=$(printf '\033[%sm%s' "$sgr" "$text")
+  done
+  printf '%s\033[0m' "$line"
+  [ $row = 25 ] || printf '\n'
+done
+EOF
+chmod +x "$work/fill.sh"
+
+t -f /dev/null new-session -d -s idle -x 80 -y 25 \; set -g status off
+
+# start NAME [-c] COMMAND...: a pane filled with the text (blank with -c),
+# then, once the suite has taken the screen and touched NAME.go, COMMAND;
+# its exit status lands in NAME.status and the pane stays as it left it.
+start() {
+  local name=$1 fill="$work/fill.sh"
+  shift
+  if [ "$1" = -c ]; then
+    fill=true
+    shift
+  fi
+  t new-session -d -s "$name" -x 80 -y 25 \
+    "env TERM=xterm-256color LANG=C.UTF-8 bash -c $(printf '%q' "$fill; touch $work/$name.filled;
+     while [ ! -e $work/$name.go ]; do sleep 0.01; done; $*; echo \$? >$work/$name.status; sleep 600")"
+  local tries=100
+  while [ ! -e "$work/$name.filled" ] && [ $tries -gt 0 ]; do
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  sleep 0.1
+}
+
+# go NAME: lets the command start, its output recorded in NAME.out.
+go() {
+  t pipe-pane -t "$1" "cat >$work/$1.out"
+  sleep 0.1
+  now_ms >"$work/$1.started"
+  touch "$work/$1.go"
+}
+
+# wait_text NAME ROW TEXT: until row ROW of the pane contains TEXT; the time
+# it was first seen goes to NAME.seen.
+wait_text() {
+  local until=$(($(now_ms) + 5000))
+  until t capture-pane -p -t "$1" | sed -n "${2}p" | grep -qF -- "$3"; do
+    if [ "$(now_ms)" -gt $until ]; then
+      fail "$1: row $2 never showed '$3'"
+      t capture-pane -p -t "$1"
+      return 1
+    fi
+  done
+  now_ms >"$work/$1.seen"
+  sleep 0.2  # the rest of the frame
+}
+
+# finish NAME STATUS: waits for the command to end; checks its exit status.
+finish() {
+  local tries=100
+  while [ ! -s "$work/$1.status" ] && [ $tries -gt 0 ]; do
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  sleep 0.2
+  if [ ! -s "$work/$1.status" ]; then
+    fail "$1: still running"
+    return 1
+  fi
+  [ "$(cat "$work/$1.status")" = "$2" ] || fail "$1: exit status $(cat "$work/$1.status"), expected $2"
+}
+
+keys() {
+  local name=$1
+  shift
+  local key
+  for key in "$@"; do
+    t send-keys -t "$name" "$key"
+    sleep 0.15
+  done
+}
+raw() { # raw NAME STRING: the bytes of STRING, as a terminal would send them
+  t send-keys -t "$1" -l "$2"
+  sleep 0.15
+}
+
+# --- Screens as cells -----------------------------------------------------------
+# screen NAME: 25 lines, one a row, of 80 cells "char/fg/bg/attrs" separated
+# by \x1f; colours are SGR numbers (0-7, 8-15 bright, or d for the default);
+# the foreground of a blank, which does not show, is "-".
+screen() {
+  local line
+  t capture-pane -p -e -N -t "$1" | head -25 | while IFS= read -r line; do
+    local out="" fg=d bg=d attrs="" i=0 n=0 ch
+    while [ $i -lt ${#line} ]; do
+      ch=${line:i:1}
+      if [ "$ch" = $'\e' ] && [ "${line:i+1:1}" = "[" ]; then
+        local rest=${line:i+2} params
+        params=${rest%%m*}
+        i=$((i + 3 + ${#params}))
+        local -a p
+        IFS=';' read -ra p <<<"${params:-0}"
+        local k=0
+        while [ $k -lt ${#p[@]} ]; do
+          local v=$((10#${p[k]:-0}))
+          case $v in
+            0) fg=d bg=d attrs="" ;;
+            1) attrs+=b ;; 5) attrs+=k ;; 7) attrs+=r ;;
+            22) attrs=${attrs//b/} ;; 25) attrs=${attrs//k/} ;; 27) attrs=${attrs//r/} ;;
+            3[0-7]) fg=$((v - 30)) ;; 9[0-7]) fg=$((v - 82)) ;; 39) fg=d ;;
+            4[0-7]) bg=$((v - 40)) ;; 10[0-7]) bg=$((v - 92)) ;; 49) bg=d ;;
+            38 | 48)
+              local c=${p[k + 2]:-0}
+              [ "${p[k + 1]:-}" = 2 ] && c="rgb${p[k + 2]},${p[k + 3]},${p[k + 4]}" && k=$((k + 2))
+              [ $v = 38 ] && fg=$c || bg=$c
+              k=$((k + 2)) ;;
+          esac
+          k=$((k + 1))
+        done
+        continue
+      fi
+      if [ "$ch" = " " ]; then
+        out+=" /-/$bg/$attrs"$'\x1f'  # a blank shows its background only
+      else
+        out+="$ch/$fg/$bg/$attrs"$'\x1f'
+      fi
+      n=$((n + 1))
+      i=$((i + 1))
+    done
+    while [ $n -lt 80 ]; do
+      out+=" /-/d/"$'\x1f'
+      n=$((n + 1))
+    done
+    printf '%s\n' "$out"
+  done
+}
+
+# paint SCREEN_VAR ROW COL TEXT FG BG: TEXT over the cells from (ROW, COL), 1-based.
+paint() {
+  local -n rows=$1
+  local row=$2 col=$3 text=$4 fg=$5 bg=$6
+  local -a cells
+  IFS=$'\x1f' read -ra cells <<<"${rows[row - 1]}"
+  local i
+  local ch
+  for ((i = 0; i < ${#text}; i++)); do
+    ch=${text:i:1}
+    [ "$ch" = " " ] && cells[col - 1 + i]=" /-/$bg/" || cells[col - 1 + i]="$ch/$fg/$bg/"
+  done
+  local out="" cell
+  for cell in "${cells[@]}"; do out+="$cell"$'\x1f'; done
+  rows[row - 1]=$out
+}
+
+# same NAME WHAT EXPECTED_VAR: the pane equals the screen in EXPECTED_VAR.
+same() {
+  local name=$1 what=$2
+  local -n want=$3
+  local -a got
+  mapfile -t got < <(screen "$name")
+  local r
+  for r in $(seq 0 24); do
+    [ "${got[r]}" = "${want[r]}" ] && continue
+    local -a g w
+    IFS=$'\x1f' read -ra g <<<"${got[r]}"
+    IFS=$'\x1f' read -ra w <<<"${want[r]}"
+    local c=0
+    while [ $c -lt 79 ] && [ "${g[c]}" = "${w[c]}" ]; do c=$((c + 1)); done
+    fail "$name: $what: row $((r + 1)) column $((c + 1)) is '${g[c]}', expected '${w[c]}'"
+    t capture-pane -p -t "$name"
+    return
+  done
+}
+
+# cursor NAME: "column row visible" of the pane's cursor, 1-based.
+cursor() { t display -p -t "$1" '#{e|+:#{cursor_x},1} #{e|+:#{cursor_y},1} #{cursor_flag}'; }
+
+expect_cursor_home() {
+  local at
+  at=$(cursor "$1")
+  [ "$at" = "1 1 1" ] || fail "$1: cursor (column row shown) is $at after the end, expected 1 1 1"
+}
+
+# The menu "korvel 10 5 red green /tcolour" with the bar on line BAR (1 or 2),
+# painted over the screen in SCREEN_VAR: black on green (30/42), the bar green
+# on black, the shade shadow blue on black.
+paint_colour_menu() {
+  local var=$1 bar=$2
+  paint "$var" 5 9 "┌[COLOUR]┐" 0 2
+  paint "$var" 6 9 "│ RED    │" 0 2
+  paint "$var" 7 9 "│ GREEN  │" 0 2
+  paint "$var" 8 9 "└────────┘" 0 2
+  [ "$bar" = 1 ] && paint "$var" 6 10 " RED   " 2 0 || paint "$var" 7 10 " GREEN " 2 0
+  local row
+  for row in 6 7 8; do paint "$var" $row 7 "░░" 4 0; done
+  paint "$var" 9 7 "░░░░░░░░░░" 4 0
+}
+
+q() { printf '%q ' "$@"; }
+
+# --- The menu over the text; Down, Enter: status 2; the menu stays -----------
+start menu "$(q "$korvel" 10 5 red green /tcolour)"
+mapfile -t before < <(screen menu)
+go menu
+if wait_text menu 5 "┌[COLOUR]┐"; then
+  first_paint=$(($(cat "$work/menu.seen") - $(cat "$work/menu.started")))
+  expected=("${before[@]}")
+  paint_colour_menu expected 1
+  same menu "menu drawn" expected
+  out_before=$(stat -c %s "$work/menu.out")
+  keys menu Down
+  sleep 0.3
+  move_bytes=$(($(stat -c %s "$work/menu.out") - out_before))
+  expected=("${before[@]}")
+  paint_colour_menu expected 2
+  same menu "bar on GREEN" expected
+  keys menu Enter
+  finish menu 2
+  same menu "after the end" expected
+  expect_cursor_home menu
+  echo "bytes written for one bar move (selections of width 7): $move_bytes"
+  [ "$move_bytes" -le 44 ] || fail "menu: a bar move wrote $move_bytes bytes, more than 44"
+  echo "start to the menu on the screen, seen through tmux: ${first_paint} ms"
+fi
+
+# --- The same with /R: the window, its title and its shadow are gone ---------
+start restore "$(q "$korvel" 10 5 red green /tcolour /r)"
+mapfile -t before < <(screen restore)
+go restore
+if wait_text restore 5 "┌[COLOUR]┐"; then
+  expected=("${before[@]}")
+  paint_colour_menu expected 1
+  same restore "menu drawn" expected
+  keys restore Down Enter
+  finish restore 2
+  same restore "restored" before
+  expect_cursor_home restore
+fi
+
+# --- /C clears for the menu; with /R the text comes back; Esc alone: 0 -------
+start clear "$(q "$korvel" 30 12 /c yes no /r)"
+mapfile -t before < <(screen clear)
+go clear
+if wait_text clear 12 "┌──────┐"; then
+  row1=$(t capture-pane -p -t clear | sed -n 1p | tr -d ' ')
+  [ -z "$row1" ] || fail "clear: row 1 still shows '$row1' under the menu"
+  keys clear Down
+  escape_sent=$(now_ms)
+  t send-keys -t clear Escape
+  while [ ! -s "$work/clear.status" ] && [ $(($(now_ms) - escape_sent)) -lt 3000 ]; do sleep 0.005; done
+  escape_ms=$(($(now_ms) - escape_sent))
+  finish clear 0
+  same clear "restored after the clear" before
+  expect_cursor_home clear
+  echo "Esc alone to the end of the program, seen through tmux: ${escape_ms} ms"
+fi
+
+# --- Arrows in both cursor modes, ignored keys, Up from the top wraps --------
+start arrows "$(q "$korvel" 10 5 a b c d)"
+mapfile -t before < <(screen arrows)
+go arrows
+if wait_text arrows 5 "┌─────┐"; then
+  raw arrows $'\e[B'   # 2
+  raw arrows $'\eOB'   # 3
+  raw arrows $'\e[15~' # F5: ignored
+  raw arrows $'\eOP'   # F1: ignored
+  raw arrows 'x'
+  keys arrows Tab Space Left Right
+  raw arrows $'\eOA'   # 2
+  keys arrows Up Up    # 1, then 4
+  keys arrows Enter
+  finish arrows 4
+  expected=("${before[@]}")
+  paint expected 5 9 "┌─────┐" 0 2
+  paint expected 6 9 "│ A   │" 0 2
+  paint expected 7 9 "│ B   │" 0 2
+  paint expected 8 9 "│ C   │" 0 2
+  paint expected 9 9 "│ D   │" 0 2
+  paint expected 9 10 " D  " 2 0
+  paint expected 10 9 "└─────┘" 0 2
+  for row in 6 7 8 9 10; do paint expected $row 7 "░░" 4 0; done
+  paint expected 11 7 "░░░░░░░" 4 0
+  same arrows "after the end" expected
+fi
+
+# --- A shell script branching on the status with case ------------------------
+start script "$(q env KORVEL="$korvel" "$root/examples/menu_demo.sh")"
+mapfile -t before < <(screen script)
+go script
+if wait_text script 5 "┌[MAIN]────┐"; then
+  keys script Up Enter  # the last line: QUIT
+  finish script 0
+  got=$(t capture-pane -p -t script | sed -n 1p)
+  [[ $got == "QUIT picked."* ]] || fail "script: row 1 is '$got', expected the case branch of QUIT"
+  expected=("${before[@]}")
+  paint expected 1 1 "QUIT picked." d d
+  same script "the script's line on row 1 over the restored screen" expected
+fi
+
+# --- Fewer than four words: the usage screen ---------------------------------
+start usage "$(q "$korvel" 10 5 a)"
+go usage
+finish usage 0
+usage_lines=(
+  ''
+  'Korvel v1.0   Pop-up Menu Program'
+  'Usage: Korvel  Row, Col, Selection(s)... [/T<title> /R /C]'
+  ''
+  ' Selection(s) - This is a list of menu selections'
+  '    separated by spaces that will appear in the menu.'
+  ' Row - The row of the upper left corner of the menu.'
+  ' Col - The column of the upper left corner of the menu.'
+  ' /T<title> - the optional title for the menu'
+  ' /R - Restore the original screen on exit.'
+  ' /C - Clear screen before displaying menu.'
+  ''
+)
+mapfile -t got < <(t capture-pane -p -t usage | head -12 | sed 's/ *$//')
+for i in "${!usage_lines[@]}"; do
+  [ "${got[i]}" = "${usage_lines[i]}" ] || fail "usage: row $((i + 1)) is '${got[i]}', expected '${usage_lines[i]}'"
+done
+
+# --- Redirected input: CR picks, end of input ends with 0 and no restore -----
+start piped "printf 'x\\r' | $(q "$korvel" 10 5 x y /r)"
+mapfile -t before < <(screen piped)
+go piped
+finish piped 1
+same piped "restored" before
+start empty "$(q "$korvel" 10 5 x y /r) </dev/null"
+go empty
+finish empty 0
+wait_text empty 5 "┌─────┐" || true
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "korvel terminal suite: all passed"
