@@ -162,6 +162,8 @@ void Presenter::scroll(std::string& out, const Scroll& s) {
     out.append(static_cast<size_t>(std::min(s.lines, bottom - s.top + 1)), '\n');
     out += "\x1b[r";
     writer_.forget_position();
+    // Rows that come from below the terminal's edge come in unknown, as
+    // cells outside the terminal always are.
     for (int row = s.top; row <= s.bottom; ++row) {
       const int from = row + s.lines;
       for (int column = 0; column < kColumns; ++column)
@@ -172,7 +174,6 @@ void Presenter::scroll(std::string& out, const Scroll& s) {
     for (int row = s.top; row <= s.bottom; ++row)
       std::fill_n(model.begin() + row * kColumns, kColumns, kUnknown);
   }
-  forget_outside(model);
 }
 
 void Presenter::enter_alternate(std::string& out) {

@@ -116,6 +116,29 @@ TEST(Presenter, SendsOnlyTheCellsThatChanged) {
   EXPECT_EQ(s.vt.errors(), "");
 }
 
+TEST(Presenter, ShortRunsBetweenChangesAreRewrittenButNeverTransparentCells) {
+  for (bool reported : {false, true}) {
+    SCOPED_TRACE(reported ? "reported" : "not reported");
+    Screen s(25, 80, reported);
+    const VtCell user = s.vt.at(0, 11);
+    s.put(0, 72, "12:34:56", 0x07);
+    s.put(0, 10, "a", 0x07);  // column 11 keeps its start value
+    s.put(0, 12, "b", 0x07);
+    s.show();
+    s.put(0, 72, "12:35:57", 0x07);
+    s.put(0, 10, "c", 0x07);
+    s.put(0, 12, "d", 0x07);
+    const std::string bytes = s.show();
+    EXPECT_EQ(s.vt.row_text(0).substr(72), "12:35:57");
+    EXPECT_EQ(s.vt.at(0, 10).ch, U'c');
+    EXPECT_EQ(s.vt.at(0, 11), user);
+    EXPECT_EQ(s.vt.at(0, 12).ch, U'd');
+    // From the cursor at the top left: CUF 10, c, CUF, d, CUF 63, 5, :5 again
+    // (cheaper than CUF 2), 7, CR back to the cursor.
+    EXPECT_LE(bytes.size(), 5 + 1 + 3 + 1 + 5 + 1 + 2 + 1 + 1u);
+  }
+}
+
 TEST(Presenter, ColoursSwapRedAndBlueUseBrightCodesAndBlink) {
   // One cell after the other, so each colour is reached from the one before.
   const uint8_t attributes[] = {0x07, 0x01, 0x04, 0x02, 0x06, 0x03, 0x05, 0x08, 0x09, 0x0C, 0x0E, 0x0F,
@@ -198,14 +221,17 @@ TEST(Presenter, ScrollMovesTheUsersTextWithTheRegion) {
 
 TEST(Presenter, SeveralScrollsBeforeAFrameAddUp) {
   Screen s;
+  s.put(23, 0, std::string(80, ' '), 0x1F);  // a blank row that moves up
+  s.show();
   for (int i = 0; i < 3; ++i) {
-    s.pc.scroll_up(0, 0, 23, 79, 1, 0x07);
+    s.pc.scroll_up(0, 0, 23, 79, 1, 0x1F);
     s.presenter.note_scroll(0, 23, 1);
   }
   s.show();
   EXPECT_EQ(s.vt.row_text(0), user_line(3, 80));
-  EXPECT_EQ(s.vt.row_text(20), user_line(23, 80));
-  EXPECT_EQ(s.vt.row_text(21), std::string(80, ' '));
+  EXPECT_EQ(s.vt.row_text(19), user_line(22, 80));
+  for (int row = 20; row < 24; ++row)
+    for (int column = 0; column < 80; ++column) ASSERT_EQ(s.vt.at(row, column), shown_as(0x1F20)) << row;
   EXPECT_EQ(s.vt.row_text(24), user_line(24, 80));
 }
 
@@ -216,7 +242,7 @@ TEST(Presenter, AlternateScreenWhileTheScreenIsReadThenReleased) {
   for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
     SCOPED_TRACE(testing::Message() << "reported " << c.reported << ", restored " << c.restored);
     Screen s(25, 80, c.reported);
-    s.put(0, 0, "before", 0x07);  // painted on the main screen before the read
+    s.put(0, 0, "before", 0x87);  // painted on the main screen before the read
     s.show();
     const std::vector<VtCell> before = s.vt.cells();
     s.presenter.note_screen_read();
@@ -230,6 +256,9 @@ TEST(Presenter, AlternateScreenWhileTheScreenIsReadThenReleased) {
     s.put(6, 10, " GREEN ", 0x02);  // the bar moves on the alternate screen
     s.put(5, 10, " RED   ", 0x20);
     s.show();
+    // A scroll on the alternate screen, not yet shown: it must not move the main screen.
+    s.pc.scroll_up(20, 0, 22, 79, 1, 0x07);
+    s.presenter.note_scroll(20, 22, 1);
     if (c.restored) s.set_page(saved);
     s.release();
     ASSERT_FALSE(s.vt.alternate());
@@ -268,10 +297,14 @@ TEST(Presenter, CursorFollowsTheAdapterAndIsSentOnlyWhenItChanges) {
   EXPECT_EQ(s.vt.cursor_row(), 3);
   EXPECT_EQ(s.vt.cursor_column(), 7);
   EXPECT_EQ(s.show(), "");
-  s.put(10, 0, "text", 0x07);  // painting moves the terminal's cursor: it comes back
-  s.show();
-  EXPECT_EQ(s.vt.cursor_row(), 3);
-  EXPECT_EQ(s.vt.cursor_column(), 7);
+  // Painting moves the terminal's cursor: it comes back, also from just
+  // right of it and from the last column.
+  for (const auto& [row, column] : {std::pair{10, 0}, std::pair{3, 8}, std::pair{3, 79}}) {
+    s.put(row, column, "t", 0x07);
+    s.show();
+    EXPECT_EQ(s.vt.cursor_row(), 3);
+    EXPECT_EQ(s.vt.cursor_column(), 7);
+  }
   s.pc.set_cursor_shape(0x2000 | 0x0607);
   s.show();
   EXPECT_FALSE(s.vt.cursor_visible());
@@ -303,6 +336,18 @@ TEST(Presenter, SmallTerminalGetsOnlyWhatFits) {
   EXPECT_EQ(s.vt.cursor_column(), 29);
 }
 
+TEST(Presenter, CellsComingIntoViewAreShownWhenTheTerminalGrows) {
+  Screen s(25, 80, true);  // the grid stands for the terminal after it grew
+  s.presenter.resize({20, 60});
+  s.put(0, 0, "x", 0x07);
+  s.show();
+  EXPECT_EQ(s.vt.at(22, 70).fg, 39);
+  s.presenter.resize({25, 80});
+  s.show();
+  EXPECT_EQ(s.vt.at(22, 70), shown_as(user_cells()[22 * 80 + 70]));  // from the report
+  EXPECT_EQ(s.vt.at(10, 10).fg, 39);  // in view before: left alone
+}
+
 TEST(Presenter, LargeTerminalKeepsEverythingBeyond80By25) {
   Screen s(30, 100);
   for (int row = 0; row < 25; ++row) s.put(row, 0, std::string(80, '*'), 0x07);
@@ -316,6 +361,7 @@ TEST(Presenter, LargeTerminalKeepsEverythingBeyond80By25) {
 TEST(Presenter, AfterAChildTheTerminalsContentsAreLeftAlone) {
   Screen s;
   s.put(0, 0, "program", 0x07);
+  s.presenter.note_screen_read();
   s.show();
   s.release();
   s.vt.write(0, 0, "child output");
@@ -323,6 +369,7 @@ TEST(Presenter, AfterAChildTheTerminalsContentsAreLeftAlone) {
   EXPECT_EQ(s.pc.cell(0, 0), 0x0000);
   EXPECT_EQ(s.pc.cell(24, 79), 0x0000);
   s.show();
+  EXPECT_FALSE(s.vt.alternate());  // the child's output is what the program works over now
   EXPECT_EQ(s.vt.row_text(0).substr(0, 12), "child output");
   s.put(1, 0, "Z", 0x07);
   s.show();

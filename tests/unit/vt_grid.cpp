@@ -147,10 +147,12 @@ void VtGrid::control_sequence(const std::string& params, char final) {
     } else if (mode == "1049h" && !alternate_) {
       saved_row_ = row_;
       saved_column_ = column_;
+      saved_pen_ = pen_;
       alternate_ = true;
       alternate_cells_.assign(static_cast<size_t>(rows_ * columns_), VtCell{});
     } else if (mode == "1049l" && alternate_) {
       alternate_ = false;
+      pen_ = saved_pen_;
       go(saved_row_, saved_column_, "restored cursor");
     } else {
       error("mode ?" + mode);

@@ -3,7 +3,8 @@
 // escape bytes. It knows the subset the presenter sends (CUP, the relative
 // moves, CR, LF, BS, SGR colours and blink, DECSTBM, SU, IND, RI, the
 // alternate screen 1049 and cursor show/hide) and behaves like xterm there,
-// the pending wrap at the last column included. Anything else, and any move
+// the pending wrap at the last column and the colours saved with the cursor
+// by the alternate screen included. Anything else, and any move
 // that would leave the screen, is recorded as an error.
 #pragma once
 
@@ -68,6 +69,7 @@ class VtGrid {
   bool pending_wrap_ = false;
   int saved_row_ = 0;
   int saved_column_ = 0;
+  VtCell saved_pen_;  // entering the alternate screen saves the colours too
   int top_ = 0;
   int bottom_;
   VtCell pen_;  // colours of the next printed character
