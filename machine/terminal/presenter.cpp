@@ -11,8 +11,6 @@ constexpr int kRows = EmulatedPc::kRows;
 // along a row).
 constexpr int kMaxRewrite = 4;
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
-
 }  // namespace
 
 Presenter::Presenter(EmulatedPc& pc)
@@ -152,12 +150,9 @@ void Presenter::scroll(std::string& out, const Scroll& s) {
   Model& model = shown();
   const int bottom = std::min(s.bottom, size_.rows - 1);  // the part on the terminal
   if (bottom > s.top) {
-    out += "\x1b[";
-    append_number(out, s.top + 1);
-    out += ';';
-    append_number(out, bottom + 1);
-    out += 'r';
+    out += "\x1b[" + std::to_string(s.top + 1) + ';' + std::to_string(bottom + 1) + 'r';
     writer_.forget_position();  // setting the region homes the cursor
+    // Line feeds at the region's bottom scroll it on every terminal.
     writer_.move(out, bottom, 0);
     out.append(static_cast<size_t>(std::min(s.lines, bottom - s.top + 1)), '\n');
     out += "\x1b[r";

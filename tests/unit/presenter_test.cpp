@@ -402,7 +402,8 @@ TEST(Presenter, TypicalUpdatesCostFewBytes) {
     size_t most;
   };
   const Case cases[] = {
-      {"bar move", [](Screen& s) { s.draw_menu(); },
+      // Both lines in a colour other than the last one sent (the status line's).
+      {"bar move", [](Screen& s) { s.draw_menu(), s.put(24, 0, "status", 0x70); },
        [](Screen& s) { s.put(5, 10, " RED   ", 0x20), s.put(6, 10, " GREEN ", 0x02); }, 44},
       {"clock digit", [](Screen& s) { s.put(0, 72, "12:34:56", 0x07); },
        [](Screen& s) { s.put(0, 72, "12:34:57", 0x07); }, 9},
