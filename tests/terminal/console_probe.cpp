@@ -12,6 +12,8 @@
 //   key             wait for a key and print it: "key 61" or "key 00 48"
 //   pause SECONDS   pause until the time passes or a key goes down
 //   retraces N      N retrace waits
+//   save            read the whole visible page, as a screen save does
+//   restore         write the saved page back
 //   run WORD        run WORD through the interpreter, upper-cased as the
 //                   programs pass their words
 //   tail            print the command tail
@@ -74,6 +76,17 @@ void print_cursor(Runtime& rt, Console& console) {
   console.print_line(Text(rt, line));
 }
 
+constexpr uint16_t kPageBytes = 2 * 80 * 25;
+
+void save_page(kt::Machine& machine, std::vector<uint16_t>& page) {
+  page.clear();
+  for (uint16_t offset = 0; offset < kPageBytes; offset += 2) page.push_back(machine.peek16(kt::kColourSeg, offset));
+}
+
+void restore_page(kt::Machine& machine, const std::vector<uint16_t>& page) {
+  for (size_t i = 0; i < page.size(); ++i) machine.poke16(kt::kColourSeg, static_cast<uint16_t>(2 * i), page[i]);
+}
+
 [[noreturn]] void usage(kt::TerminalMachine& machine, const char* what) {
   std::fprintf(stderr, "console_probe: %s\n", what);
   machine.exit(99);
@@ -86,6 +99,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> strings(32768);
   Runtime rt(machine, strings.data(), static_cast<uint16_t>(strings.size()), "PROBE");
   Console console(rt);
+  std::vector<uint16_t> saved_page;
 
   int i = 1;
   auto next = [&]() -> const char* {
@@ -118,6 +132,10 @@ int main(int argc, char** argv) {
       console.pause(std::atoi(next()));
     } else if (action == "retraces") {
       machine.wait_retraces(static_cast<uint32_t>(std::atoi(next())));
+    } else if (action == "save") {
+      save_page(machine, saved_page);
+    } else if (action == "restore") {
+      restore_page(machine, saved_page);
     } else if (action == "run") {
       console.run_command(text_of(rt, upper_cased(kt::utf8_to_cp437(next()))));
     } else if (action == "tail") {

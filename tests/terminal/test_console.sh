@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The console services on a real terminal: printing below what the shell
+# showed, the wrap at column 80, the scroll of rows 1-24 that moves the
+# terminal's own text and keeps row 25, clearing, colours, code page 437
+# glyphs, and the cursor position asked from the terminal.
+source "$(dirname "$0")/lib.sh"
+
+CLS="printf '\\033[H\\033[2J'"
+
+start_pane
+
+# Printing continues where the shell left the cursor, and wraps at column 80.
+x85=$(printf 'x%.0s' {1..85})
+send "$CLS; printf 'shell one\\nshell two\\nabc'; $PROBE cursor line hello print abc line def line $x85 cursor key"
+wait_for '^cursor 8,1'
+check "text printed below the shell's, wrapped at column 80" \
+  "shell one|shell two|abccursor 3,4|hello|abcdef|$(printf 'x%.0s' {1..80})|xxxxx|cursor 8,1" \
+  "$(screen | sed -n 1,8p | paste -sd '|')"
+press q
+wait_for '^key 71'
+
+# Rows 1-24 scroll, with the text and colours the shell put there; row 25 stays.
+send "$CLS; printf '\\033[31mred line\\033[0m\\n'; seq -f 'shell %g' 2 10; $PROBE place 25 1 print BOTTOM place 24 1 line A line B line C key"
+wait_for '^BOTTOM'
+expected="shell 4|shell 5|shell 6|shell 7|shell 8|shell 9|shell 10$(printf '|%.0s' {8..21})A|B|C||BOTTOM"
+check "rows 1-24 scrolled three times, row 25 kept" "$expected" "$(screen | paste -sd '|')"
+press q
+wait_for '^key 71'
+send "$CLS; seq -f 'shell %g' 1 4; printf '\\033[31mred line\\033[0m\\n'; seq -f 'shell %g' 6 23; $PROBE place 24 1 line A key"
+wait_for '^A$'
+check "the shell's coloured text moved up with the scroll" 1 "$(screen_with_colours | sed -n 4p | grep -c $'^\e\\[31mred line')"
+check "...and the rest with it" "shell 2|shell 23|A" "$(row 1)|$(row 22)|$(row 23)"
+press q
+wait_for '^key 71'
+
+# Clear leaves nothing of what was there; colours become SGR colours.
+send "$CLS; seq 1 5; $PROBE clear colours 14 1 line coloured colours 18 0 line blinking colours 0 7 line inverse key"
+wait_for '^inverse'
+check "clear blanks all 25 rows" "coloured|blinking|inverse$(printf '|%.0s' {4..25})" "$(screen | paste -sd '|')"
+colours=$(screen_with_colours)
+check "yellow (14) on blue (1) is bright yellow on blue" 1 "$(grep -c $'^\e\\[93m\e\\[44mcoloured' <<<"$colours")"
+check "a foreground of 16 and more blinks" 1 "$(grep -c $'\e\\[5m.*blinking' <<<"$colours")"
+check "black on light grey" 1 "$(grep -c $'^\e\\[30m\e\\[47minverse' <<<"$colours")"
+press q
+wait_for '^key 71'
+
+# Every byte of code page 437 shows as its glyph, the control range included.
+send "$CLS; $PROBE clear glyphs key"
+wait_for '^αßΓ'
+check "glyphs of 00h-1Fh" " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼" "$(row 1)"
+check "glyphs of 20h-3Fh" ' !"#$%&'"'"'()*+,-./0123456789:;<=>?' "$(row 2)"
+check "glyphs of 60h-7Fh" '`abcdefghijklmnopqrstuvwxyz{|}~⌂' "$(row 4)"
+check "glyphs of 80h-9Fh" "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ" "$(row 5)"
+check "glyphs of A0h-BFh" "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐" "$(row 6)"
+check "glyphs of C0h-DFh" "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" "$(row 7)"
+check "glyphs of E0h-FEh" "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■" "$(row 8 | sed 's/\xc2\xa0$//')"
+press q
+wait_for '^key 71'
+
+finish

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Running a command through the interpreter from a real terminal: the child
+# gets the terminal in its normal modes, its output stays, the program's
+# output goes on where the child left the cursor, the command keeps the
+# user's spelling, COMSPEC names the interpreter, Ctrl-C belongs to the child.
+source "$(dirname "$0")/lib.sh"
+
+cat >"$WORK/Child.sh" <<'SCRIPT'
+#!/bin/sh
+stty -a >child_modes
+echo "child ran"
+SCRIPT
+chmod +x "$WORK/Child.sh"
+
+start_pane
+send "stty -a >before; clear; $PROBE line before run ./Child.sh line after run 'printf abc' line def key; echo rc=\$?"
+wait_for '^abcdef'
+check "the child's output between the program's, then on where it stopped" "before|child ran|after|abcdef" \
+  "$(screen | sed -n 1,4p | paste -sd '|')"
+check "the child had the terminal's normal modes" "" "$(cd "$WORK" && diff before child_modes)"
+check "the program has the terminal again" "0 1" "$(pane '#{cursor_flag}') $(stty -a -F "$(pane '#{pane_tty}')" | grep -c -- '-icanon')"
+press q
+wait_for '^rc=0'
+
+start_pane
+send "COMSPEC=/bin/bash $PROBE run 'echo bash \$BASH_VERSION'; echo rc=\$?"
+wait_for '^rc='
+check "COMSPEC names the interpreter" "1" "$(screen | grep -cE '^bash [0-9]+\.')"
+
+# Ctrl-C while the child runs ends the child; the program goes on.
+start_pane
+send "clear; $PROBE run 'echo started; sleep 30' line after key; echo rc=\$?"
+wait_for '^started'
+press C-c
+wait_for 'after$'
+press q
+wait_for '^rc=0'
+# (The terminal echoes the Ctrl-C as ^C, and the program prints on after it.)
+check "Ctrl-C during the command ends only the command" "started|after|key 71|rc=0" \
+  "$(screen | sed 's/^^C//' | grep -E '^(started|after|key|rc=)' | paste -sd '|')"
+
+# An interpreter that cannot be started is a fatal error.
+start_pane
+send "COMSPEC=/nonexistent/sh $PROBE run ls; echo rc=\$?"
+wait_for '^Hit any key'
+check "no interpreter: the report" 1 "$(screen | grep -c '^Illegal function call in module PROBE')"
+sleep 1  # keys typed in the report's first moments are thrown away
+press x
+wait_for '^rc=0'
+
+finish

@@ -1,0 +1,62 @@
+#include "machine/terminal/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machine/terminal/output_text.hpp"
+
+namespace kt {
+namespace {
+
+CommandLine line_of(std::vector<const char*> args) {
+  args.insert(args.begin(), "prog");
+  return CommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, ArgumentsJoinedBySingleBlanksInCodePage437) {
+  const std::pair<std::vector<const char*>, std::string> cases[] = {
+      {{}, ""},
+      {{"10", "5", "red", "/tColour"}, "10 5 red /tColour"},
+      {{"a b", "", "c"}, "a b  c"},                       // blanks inside an argument stay
+      {{"caf\xc3\xa9", "\xe2\x95\x94"}, "caf\x82 \xc9"},  // é and ╔
+      {{"\xe2\x82\xac", "\xe6\x97\xa5\xe6\x9c\xac"}, "? ??"},  // no code page 437 form
+      {{"\xff", "\xc3", "a\xc3" "b"}, "? ? a?b"},          // malformed UTF-8
+  };
+  for (const auto& [args, tail] : cases) EXPECT_EQ(line_of(args).tail(), tail);
+}
+
+TEST(CommandLine, TailStopsAt126Bytes) {
+  std::string long_word(200, 'x');
+  std::string accented;
+  for (int i = 0; i < 100; ++i) accented += "\xc3\xa9";
+  EXPECT_EQ(line_of({long_word.c_str()}).tail(), std::string(126, 'x'));
+  EXPECT_EQ(line_of({"ab", accented.c_str(), "cd"}).tail(), "ab " + std::string(100, '\x82') + " cd" + "");
+  EXPECT_EQ(line_of({accented.c_str(), accented.c_str()}).tail().size(), 126u);
+}
+
+TEST(CommandLine, WordsComeBackAsTheUserSpelledThem) {
+  CommandLine line = line_of({"12:00", "./R\xc3\xa9sum\xc3\xa9.sh", "ls", "LS"});
+  EXPECT_EQ(line.original_spelling("./R\x82SUM\x82.SH"), "./R\xc3\xa9sum\xc3\xa9.sh");
+  EXPECT_EQ(line.original_spelling("LS"), "ls");  // the first word that matches
+  EXPECT_EQ(line.original_spelling("12:00"), "12:00");
+  // Not a whole word of the tail: the text itself, in UTF-8.
+  EXPECT_EQ(line.original_spelling("L"), "L");
+  EXPECT_EQ(line.original_spelling("R\x82SUM\x82"), "R\xc3\xa9SUM\xc3\xa9");
+  EXPECT_EQ(line.original_spelling(""), "");
+}
+
+TEST(OutputText, CodePage437BecomesUtf8AndCrLfBecomesLf) {
+  OutputText out;
+  for (uint8_t byte : std::string("caf\x82\r\nA\rB\r")) out.put(byte);
+  EXPECT_EQ(out.take(false), "caf\xc3\xa9\nA\rB");
+  out.put('\n');  // the CR that ended the last write pairs with this LF
+  EXPECT_EQ(out.take(false), "\n");
+  out.put('\r');
+  EXPECT_EQ(out.take(true), "\r");
+  EXPECT_EQ(out.take(true), "");
+}
+
+}  // namespace
+}  // namespace kt
