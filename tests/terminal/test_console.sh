@@ -57,4 +57,26 @@ check "glyphs of E0h-FEh" "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷
 press q
 wait_for '^key 71'
 
+# A larger terminal: a cursor found below row 25 is brought into the 80 x 25 area.
+start_pane
+tmx resize-window -x 100 -y 40
+send "$CLS; seq 1 35; $PROBE cursor key"
+wait_for '^cursor'
+check "a cursor on row 36 counts as row 25" "cursor 25,1" "$(row 25)"
+press q
+wait_for '^key 71'
+
+# A smaller terminal shows what fits and nothing else: no wrapped rows.
+start_pane
+tmx resize-window -x 60 -y 20
+send "$CLS; $PROBE line $x85 line short place 22 1 print unseen key; echo rc=\$?"
+wait_for '^short'
+check "a smaller terminal: the rows cut at its edge" "$(printf 'x%.0s' {1..60})|xxxxx|short" "$(row 1)|$(row 2)|$(row 3)"
+check "a smaller terminal: rows below it not shown" 0 "$(screen | grep -c unseen)"
+tmx resize-window -x 80 -y 25
+wait_row 22 unseen || true
+check "grown back to 80 x 25: what the program shows is painted" "$(printf 'x%.0s' {1..80})|unseen" "$(row 1)|$(row 22)"
+press q
+wait_for '^rc=0'
+
 finish

@@ -24,6 +24,12 @@ check "no tty: its output between the program's" "before|child|after" "$(paste -
 printf 'q\x1b[A' | setsid -w "$PROBE" key key key key >out 2>err || true
 check "no tty: keys are the bytes of standard input, until its end" "key 71|key 1B|key 5B|key 41" "$(paste -sd '|' out)"
 
+# A terminal that does not answer the cursor-position question (script's
+# pseudo-terminal, its output going to a file): the cursor starts at row 1,
+# column 1.
+script -qec "$PROBE print abc cursor" /dev/null </dev/null >out 2>&1
+check "no answer from the terminal: the cursor starts at the top left" 1 "$(grep -c 'abccursor 1,4' out)"
+
 # A terminal, standard output redirected: keys still come from the terminal.
 start_pane
 send "stty -a >before; $PROBE line ready key >out; echo rc=\$?; stty -a >after"
