@@ -1,9 +1,6 @@
 #include "machine/terminal/terminal_machine.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <strings.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
+#include "machine/terminal/child_process.hpp"
 #include "machine/terminal/screen_report.hpp"
 
 extern char** environ;
@@ -30,20 +27,6 @@ constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE
 // A system timer tick: 65536 / 1193182 s, 18.2065 ticks a second.
 constexpr uint64_t kTicksPer10000s = 182065;
 
-// "\COMMAND.COM", the interpreter the programs name when COMSPEC is not set,
-// is the POSIX shell here.
-std::string interpreter(const char* program) {
-  return strcasecmp(program, "\\COMMAND.COM") == 0 ? "/bin/sh" : program;
-}
-
-// The command of a tail "/C command" (the whole tail when it has no /C).
-std::string command_of(const uint8_t* tail, int length) {
-  std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
-  if (text.size() >= 2 && text[0] == '/' && (text[1] == 'C' || text[1] == 'c')) text.erase(0, 2);
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : text.substr(start);
-}
-
 void write_all(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -52,53 +35,6 @@ void write_all(int fd, const std::string& bytes) {
     else if (n < 0 && errno == EINTR) continue;
     else return;
   }
-}
-
-// Starts `shell -c command` and waits for it. Returns the MS-DOS error code:
-// 8 when the system has no room for another process, 2 when the shell cannot
-// be started. The child's failure to start comes back through a pipe that its
-// successful exec closes. While it runs, Ctrl-C and Ctrl-\ are the child's
-// alone; Ctrl-Z stops this process along with it; other signals are kept in
-// `deferred` for afterwards.
-int spawn_and_wait(const std::string& shell, const std::string& command, uint64_t& deferred) {
-  std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
-                             const_cast<char*>(command.c_str()), nullptr};
-  int report[2];
-  if (pipe(report) != 0) return kDosNotEnoughMemory;
-  fcntl(report[0], F_SETFD, FD_CLOEXEC);
-  fcntl(report[1], F_SETFD, FD_CLOEXEC);
-  pid_t pid = fork();
-  if (pid < 0) {
-    int error = errno;
-    close(report[0]);
-    close(report[1]);
-    return error == ENOMEM || error == EAGAIN ? kDosNotEnoughMemory : kDosFileNotFound;
-  }
-  if (pid == 0) {
-    close(report[0]);
-    execvp(argv[0], argv.data());
-    int error = errno;
-    [[maybe_unused]] ssize_t written = write(report[1], &error, sizeof error);
-    _exit(127);
-  }
-  close(report[1]);
-  int exec_error = 0;
-  ssize_t got;
-  do got = read(report[0], &exec_error, sizeof exec_error);
-  while (got < 0 && errno == EINTR);
-  close(report[0]);
-
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    uint64_t arrived = SignalWatch::take();
-    if (arrived & SignalWatch::bit(SIGTSTP)) raise(SIGSTOP);
-    deferred |= arrived;
-  }
-  deferred |= SignalWatch::take();
-  deferred &= ~(SignalWatch::bit(SIGINT) | SignalWatch::bit(SIGQUIT) | SignalWatch::bit(SIGTSTP) |
-                SignalWatch::bit(SIGCONT));
-  if (got != static_cast<ssize_t>(sizeof exec_error)) return kDosOk;
-  return exec_error == ENOMEM ? kDosNotEnoughMemory : kDosFileNotFound;
 }
 
 }  // namespace
@@ -197,7 +133,7 @@ void TerminalMachine::read_input() {
     if (!tty_.read_into(decoder_)) finish(128 + SIGHUP);  // the terminal is gone
   }
   decoder_.tick(monotonic_ms());
-  if (decoder_.take_cursor_report()) cursor_reply_due_.reset();
+  if (decoder_.take_cursor_report()) cursor_reply_due_ = false;
 }
 
 void TerminalMachine::wait_input(int timeout_ms) {
@@ -218,8 +154,11 @@ void TerminalMachine::wait_input(int timeout_ms) {
 void TerminalMachine::idle(uint32_t max_ms) {
   act_on_signals();
   flush();
+  // A key that arrives now ends the wait; one already waiting does not, or a
+  // program that leaves keys for later (tamsel's waits) would never sleep.
+  uint32_t keys = decoder_.keys_decoded();
   read_input();
-  if (reads_keys() && decoder_.has_key()) return;
+  if (decoder_.keys_decoded() != keys) return;
   wait_input(max_ms == kIdleForever ? -1 : static_cast<int>(std::min<uint32_t>(max_ms, INT_MAX)));
 }
 
@@ -260,7 +199,7 @@ void TerminalMachine::learn_cursor() {
   if (!terminal_taken_) return;
   std::optional<CursorReport> report = tty_.ask_cursor(decoder_);
   if (!report) {
-    cursor_reply_due_ = monotonic_ms();
+    cursor_reply_due_ = true;
     pc_.set_cursor(CursorPos{0, 0});
     return;
   }
@@ -271,7 +210,7 @@ void TerminalMachine::learn_cursor() {
 
 void TerminalMachine::drain_cursor_reply() {
   if (!cursor_reply_due_) return;
-  cursor_reply_due_.reset();
+  cursor_reply_due_ = false;
   const uint64_t give_up = monotonic_ms() + Tty::kCursorReplyMs / 2;
   for (uint64_t now = monotonic_ms(); now < give_up; now = monotonic_ms()) {
     if (!tty_.wait_readable(static_cast<int>(give_up - now)) || !tty_.read_into(decoder_)) return;
@@ -394,7 +333,7 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
   // Keys decoded but not yet read stay here for the program; they cannot be
   // handed to the child.
   uint64_t deferred = 0;
-  int result = spawn_and_wait(interpreter(program), command, deferred);
+  int result = run_and_wait(interpreter(program), command, deferred);
   for (int signal : kTerminatingSignals) {
     if (deferred & SignalWatch::bit(signal)) finish(128 + signal);
   }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "machine/emulated/pc.hpp"
 #include "machine/machine.hpp"
@@ -93,7 +92,7 @@ class TerminalMachine final : public Machine {
   bool terminal_taken_ = false;
   bool presenter_started_ = false;
   bool cursor_known_ = false;
-  std::optional<uint64_t> cursor_reply_due_;  // asked, not yet answered
+  bool cursor_reply_due_ = false;  // asked, not answered in time; may still come
   uint64_t start_ms_ = 0;
 };
 

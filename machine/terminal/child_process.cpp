@@ -1,0 +1,74 @@
+#include "machine/terminal/child_process.hpp"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "machine/machine.hpp"
+#include "machine/terminal/signals.hpp"
+
+namespace kt {
+
+std::string interpreter(const char* program) {
+  return strcasecmp(program, "\\COMMAND.COM") == 0 ? "/bin/sh" : program;
+}
+
+std::string command_of(const uint8_t* tail, int length) {
+  std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
+  if (text.size() >= 2 && text[0] == '/' && (text[1] == 'C' || text[1] == 'c')) text.erase(0, 2);
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+int run_and_wait(const std::string& shell, const std::string& command, uint64_t& deferred) {
+  std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
+                             const_cast<char*>(command.c_str()), nullptr};
+  // The child's failure to start comes back through this pipe; a successful
+  // exec closes it.
+  int report[2];
+  if (pipe(report) != 0) return kDosNotEnoughMemory;
+  fcntl(report[0], F_SETFD, FD_CLOEXEC);
+  fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  pid_t pid = fork();
+  if (pid < 0) {
+    int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return error == ENOMEM || error == EAGAIN ? kDosNotEnoughMemory : kDosFileNotFound;
+  }
+  if (pid == 0) {
+    close(report[0]);
+    execvp(argv[0], argv.data());
+    int error = errno;
+    [[maybe_unused]] ssize_t written = write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(report[1]);
+  int exec_error = 0;
+  ssize_t got;
+  do got = read(report[0], &exec_error, sizeof exec_error);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+
+  int status;
+  // A stop (Ctrl-Z) reaches the child and this process alike; this one stops
+  // by hand, its handler having caught the signal.
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    uint64_t arrived = SignalWatch::take();
+    if (arrived & SignalWatch::bit(SIGTSTP)) raise(SIGSTOP);
+    deferred |= arrived;
+  }
+  deferred |= SignalWatch::take();
+  deferred &= ~(SignalWatch::bit(SIGINT) | SignalWatch::bit(SIGQUIT) | SignalWatch::bit(SIGTSTP) |
+                SignalWatch::bit(SIGCONT));
+  if (got != static_cast<ssize_t>(sizeof exec_error)) return kDosOk;
+  return exec_error == ENOMEM ? kDosNotEnoughMemory : kDosFileNotFound;
+}
+
+}  // namespace kt
