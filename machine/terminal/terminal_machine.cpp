@@ -58,7 +58,8 @@ TerminalMachine::~TerminalMachine() {
 void TerminalMachine::set_up() {
   tty_.open();
   signals_installed_ = signals_.install();
-  terminal_taken_ = tty_.enter_raw();
+  tty_.enter_raw();
+  held_ = true;
   if (shows_screen()) {
     presenter_.start(tty_.size(), report_screen_contents());
     presenter_started_ = true;
@@ -74,18 +75,20 @@ void TerminalMachine::tear_down() {
 }
 
 void TerminalMachine::release_terminal() {
+  if (!held_) return;
   if (presenter_started_) tty_.write_screen(presenter_.release());
   tty_.leave_raw();
-  terminal_taken_ = false;
+  held_ = false;
 }
 
 void TerminalMachine::resume() {
-  terminal_taken_ = tty_.enter_raw();
+  tty_.enter_raw();
+  held_ = true;
   if (presenter_started_) tty_.write_screen(presenter_.retake());
 }
 
 void TerminalMachine::flush() {
-  if (presenter_started_ && terminal_taken_) {
+  if (presenter_started_ && held_) {
     if (!cursor_known_) learn_cursor();
     tty_.write_screen(presenter_.frame());
   }
@@ -196,7 +199,7 @@ bool TerminalMachine::read_stdin(uint8_t& byte) {
 
 void TerminalMachine::learn_cursor() {
   cursor_known_ = true;
-  if (!terminal_taken_) return;
+  if (!tty_.raw()) return;  // the answer would be echoed
   std::optional<CursorReport> report = tty_.ask_cursor(decoder_);
   if (!report) {
     cursor_reply_due_ = true;
@@ -337,7 +340,8 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
   for (int signal : kTerminatingSignals) {
     if (deferred & SignalWatch::bit(signal)) finish(128 + signal);
   }
-  terminal_taken_ = tty_.enter_raw();
+  tty_.enter_raw();
+  held_ = true;
   if (presenter_started_) {
     presenter_.forget_contents();
     if (deferred & SignalWatch::bit(SIGWINCH)) presenter_.resize(tty_.size());

@@ -89,7 +89,7 @@ class TerminalMachine final : public Machine {
   bool stdin_console_ = false;
   bool stdout_console_ = false;
   bool signals_installed_ = false;
-  bool terminal_taken_ = false;
+  bool held_ = false;  // raw mode and the presenter's picture, until released
   bool presenter_started_ = false;
   bool cursor_known_ = false;
   bool cursor_reply_due_ = false;  // asked, not answered in time; may still come

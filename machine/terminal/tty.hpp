@@ -46,6 +46,7 @@ class Tty {
   // Puts back the modes found; nothing when not in raw mode, so safe twice.
   // Input typed ahead stays for whoever reads next.
   void leave_raw();
+  bool raw() const { return raw_; }
 
   // The screen's size; 80 x 25 when it cannot be told.
   TerminalSize size() const;

@@ -40,6 +40,12 @@ wait_for '^rc=0'
 check "stdout redirected: printed to the file, keys from the terminal" "ready|key 71" "$(paste -sd '|' out)"
 check "stdout redirected: terminal modes as before" "" "$(diff before after)"
 
+# Standard output a terminal that is not the controlling one (no raw mode,
+# no replies to read): the screen still shows.
+send "clear; setsid -w $PROBE line 'no control' </dev/null; echo rc=\$?"
+wait_for '^rc='
+check "output on a terminal without control of it" "no control|rc=0" "$(screen | grep -E '^(no control|rc=)' | paste -sd '|')"
+
 # A terminal, standard input redirected: the screen shows, keys come from the input.
 send "clear; printf 'z' | $PROBE line shown key key; echo rc=\$?"
 wait_for '^rc=0'
