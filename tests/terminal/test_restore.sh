@@ -54,8 +54,8 @@ send "$PROBE clear save line ready key"
 wait_for '^ready'
 press C-z
 wait_for 'Stopped'
-send "stty -a >during"
-sleep 0.2
+send "stty -a >during; echo written"
+wait_for '^written'
 check "stopped: terminal modes as before" "" "$(cd "$WORK" && diff before during)"
 check "stopped: cursor shown, main screen" "1 0" "$(pane '#{cursor_flag} #{alternate_on}')"
 send "fg"
