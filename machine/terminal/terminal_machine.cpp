@@ -26,6 +26,9 @@ constexpr size_t kStdoutChunk = 4096;
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 // A system timer tick: 65536 / 1193182 s, 18.2065 ticks a second.
 constexpr uint64_t kTicksPer10000s = 182065;
+// While typed-ahead bytes wait unread, poll() cannot tell new ones from them:
+// their count is looked at this often instead.
+constexpr int kTypeAheadCheckMs = 40;
 
 void write_all(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -135,11 +138,19 @@ void TerminalMachine::read_input() {
   while (tty_.wait_readable(0)) {
     if (!tty_.read_into(decoder_)) finish(128 + SIGHUP);  // the terminal is gone
   }
+  unread_seen_ = 0;
   decoder_.tick(monotonic_ms());
   if (decoder_.take_cursor_report()) cursor_reply_due_ = false;
 }
 
-void TerminalMachine::wait_input(int timeout_ms) {
+void TerminalMachine::note_typed_ahead() {
+  if (!reads_keys()) return;
+  int unread = tty_.unread_bytes();
+  if (unread > unread_seen_) ++typed_ahead_presses_;
+  unread_seen_ = unread;
+}
+
+void TerminalMachine::wait_input(int timeout_ms, bool watch_keys) {
   if (std::optional<uint64_t> due = decoder_.deadline()) {
     uint64_t now = monotonic_ms();
     int until = *due > now ? static_cast<int>(std::min<uint64_t>(*due - now, INT_MAX)) : 0;
@@ -147,22 +158,27 @@ void TerminalMachine::wait_input(int timeout_ms) {
   }
   pollfd fds[2];
   nfds_t count = 0;
-  if (reads_keys()) fds[count++] = pollfd{tty_.reply_fd(), POLLIN, 0};
+  if (watch_keys && reads_keys()) fds[count++] = pollfd{tty_.reply_fd(), POLLIN, 0};
   if (signals_.wake_fd() >= 0) fds[count++] = pollfd{signals_.wake_fd(), POLLIN, 0};
   poll(fds, count, timeout_ms);
+  if (count > 0 && (fds[0].revents & (POLLHUP | POLLERR)) && watch_keys && reads_keys()) {
+    finish(128 + SIGHUP);  // the terminal is gone
+  }
   act_on_signals();
-  read_input();
 }
 
 void TerminalMachine::idle(uint32_t max_ms) {
   act_on_signals();
   flush();
-  // A key that arrives now ends the wait; one already waiting does not, or a
-  // program that leaves keys for later (tamsel's waits) would never sleep.
-  uint32_t keys = decoder_.keys_decoded();
-  read_input();
-  if (decoder_.keys_decoded() != keys) return;
-  wait_input(max_ms == kIdleForever ? -1 : static_cast<int>(std::min<uint32_t>(max_ms, INT_MAX)));
+  int timeout = max_ms == kIdleForever ? -1 : static_cast<int>(std::min<uint32_t>(max_ms, INT_MAX));
+  // Input is left where it is: only readers of keys take it. Bytes that
+  // arrived since the last look end the wait at once.
+  uint32_t presses = typed_ahead_presses_;
+  note_typed_ahead();
+  if (typed_ahead_presses_ != presses) return;
+  bool typed_ahead = unread_seen_ > 0;
+  if (typed_ahead && (timeout < 0 || timeout > kTypeAheadCheckMs)) timeout = kTypeAheadCheckMs;
+  wait_input(timeout, !typed_ahead);
 }
 
 bool TerminalMachine::key_ready() {
@@ -178,8 +194,8 @@ uint16_t TerminalMachine::take_key() {
 
 uint32_t TerminalMachine::key_presses() {
   act_on_signals();
-  read_input();
-  return decoder_.keys_decoded();
+  note_typed_ahead();
+  return decoder_.keys_decoded() + typed_ahead_presses_;
 }
 
 bool TerminalMachine::read_stdin(uint8_t& byte) {
@@ -333,8 +349,8 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
   flush_stdout(true);
   drain_cursor_reply();
   release_terminal();
-  // Keys decoded but not yet read stay here for the program; they cannot be
-  // handed to the child.
+  // Keys still unread in the terminal go to the child; keys the program has
+  // read but not taken stay here for it.
   uint64_t deferred = 0;
   int result = run_and_wait(interpreter(program), command, deferred);
   for (int signal : kTerminatingSignals) {
@@ -347,6 +363,7 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
     if (deferred & SignalWatch::bit(SIGWINCH)) presenter_.resize(tty_.size());
   }
   cursor_known_ = false;
+  unread_seen_ = tty_.unread_bytes();
   return result;
 }
 

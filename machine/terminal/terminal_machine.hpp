@@ -65,8 +65,13 @@ class TerminalMachine final : public Machine {
   void flush_stdout(bool at_end);
   // Reads what the terminal sent, without waiting, and decides a pending Esc.
   void read_input();
-  // Waits for a key, a signal or `timeout_ms` (-1 for ever), then reads.
-  void wait_input(int timeout_ms);
+  // Waits for input, a signal or `timeout_ms` (-1 for ever); reads nothing.
+  // With `watch_keys` false only signals and the time end the wait.
+  void wait_input(int timeout_ms, bool watch_keys);
+  // Counts a key press when the terminal sent more bytes that nobody read:
+  // keys typed during a wait stay in the terminal for the next reader (the
+  // command tamsel runs), yet the pause sees them go down.
+  void note_typed_ahead();
   void act_on_signals();
   void suspend();
   void resume();
@@ -93,6 +98,8 @@ class TerminalMachine final : public Machine {
   bool presenter_started_ = false;
   bool cursor_known_ = false;
   bool cursor_reply_due_ = false;  // asked, not answered in time; may still come
+  int unread_seen_ = 0;             // unread bytes at the last look
+  uint32_t typed_ahead_presses_ = 0;
   uint64_t start_ms_ = 0;
 };
 

@@ -49,7 +49,10 @@ bool Tty::enter_raw() {
     saved_ = true;
   }
   termios raw = original_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);  // no flow control, CR as CR, 8 bits
+  // No flow control, 8 bits. ICRNL stays as the user had it: Enter may arrive
+  // as LF (the decoder takes both), and lines typed ahead for a later command
+  // end as that command expects.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);        // bytes at once, no echo, no Ctrl-V
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;  // reads follow poll(), so they never wait
@@ -109,6 +112,12 @@ bool Tty::wait_readable(int timeout_ms) const {
   if (control_ < 0) return false;
   pollfd in{control_, POLLIN, 0};
   return poll(&in, 1, timeout_ms) > 0 && in.revents != 0;
+}
+
+int Tty::unread_bytes() const {
+  int count = 0;
+  if (control_ < 0 || ioctl(control_, FIONREAD, &count) != 0) return 0;
+  return count;
 }
 
 std::optional<CursorReport> Tty::ask_cursor(KeyDecoder& decoder) const {

@@ -58,6 +58,8 @@ class Tty {
   bool read_into(KeyDecoder& decoder) const;
   // Whether the terminal has sent something, waiting up to `timeout_ms`.
   bool wait_readable(int timeout_ms) const;
+  // Bytes the terminal has sent that nobody has read yet.
+  int unread_bytes() const;
 
   // Asks the terminal where its cursor is (CSI 6n) and reads the answer
   // through `decoder`, which keeps any key that arrives meanwhile. Nothing

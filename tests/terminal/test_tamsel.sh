@@ -30,12 +30,13 @@ fail() {
 }
 
 # The command: a script whose name keeps its mixed case; it prints a marker
-# and notes the time of each run.
+# with a line typed during the wait, if any, and notes the time of each run.
 runner=$work/Run-Me.sh
 cat >"$runner" <<EOF
-#!/bin/sh
+#!/bin/bash
 date +%s.%N >>"$work/runs"
-echo "tamsel-marker ran"
+IFS= read -r -t 0.3 typed || true
+echo "tamsel-marker ran\${typed:+ after \$typed}"
 EOF
 chmod +x "$runner"
 
@@ -162,8 +163,11 @@ for pass in 1 2; do
   [ "$(runs)" = 0 ] || fail "soon: the command ran before $target"
   [ $pass = 2 ] || sleep 2
 done
+# A line typed during the wait is not read by tamsel: it stays for the command.
+t send-keys -t soon -l typed-ahead
+t send-keys -t soon Enter
 finish soon 20
-expect_rows soon 1 "$target:00  Standby\.\.\." 'tamsel-marker ran' 'Tamsel V1\.0  Execution Complete\.' ''
+expect_rows soon 1 "$target:00  Standby\.\.\." 'tamsel-marker ran after typed-ahead' 'Tamsel V1\.0  Execution Complete\.' ''
 [ "$(runs)" = 1 ] || fail "soon: the command ran $(runs) times"
 ran_at=$(cut -d. -f1 "$work/runs")
 [ "$ran_at" -ge $((target_epoch - 1)) ] && [ "$ran_at" -le $((target_epoch + 1)) ] ||
