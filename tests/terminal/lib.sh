@@ -4,10 +4,13 @@
 set -euo pipefail
 
 BIN=$(cd "${1:?usage: $0 BIN_DIR}" && pwd)
-PROBE=$BIN/console_probe
 SOCKET=kt-$$
 PANES=0
 WORK=$(mktemp -d)
+# Command lines typed into the pane read the same wherever the build is, so a
+# checked line never depends on where a long path happened to wrap.
+ln -s "$BIN/console_probe" "$WORK/probe"
+PROBE=./probe
 FAILURES=0
 
 tmx() { tmux -L "$SOCKET" -f /dev/null "$@"; }

@@ -6,33 +6,13 @@
 # the cursor after the end, the usage screen and redirected input. Prints the
 # bytes sent per bar move (and fails above 44), the time to the first paint
 # and the time from Esc to the end.
-set -euo pipefail
-export LANG=C.UTF-8
 
 bin=${1:?usage: test_korvel.sh BIN_DIR}
 korvel=$bin/korvel
-if [ ! -x "$korvel" ]; then
-  echo "FAIL: $korvel is not built"
-  exit 1
-fi
+sock=korvel
+source "$(dirname "$0")/suite.sh"
+require "$korvel"
 root=$(cd "$(dirname "$0")/../.." && pwd)
-
-sock=korvel-$$
-work=$(mktemp -d)
-t() { tmux -L "$sock" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Text that was on the terminal before: 25 full rows in changing colours, the
 # last one without a new line so that nothing scrolls.

@@ -72,7 +72,7 @@ check_restored "suspend and resume" 0
 start_pane
 send "stty -a >before; printf ab | $PROBE status 5 key key key; echo rc=\$?; stty -a >after"
 check_restored "end of input" 5
-check "end of input: the keys before it were read" "key 61|key 62" "$(screen | grep '^key' | paste -sd '|')"
+check "end of input: the keys before it were read" "key 61|key 62" "$(screen | grep -E '^key [0-9A-Fa-f]+ *$' | paste -sd '|')"
 
 # A fatal error: the report, then a key to return to the shell.
 start_pane

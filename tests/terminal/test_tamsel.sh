@@ -5,29 +5,12 @@
 # that the command ran once and when, the completion line and exit status 0.
 # Targets are taken from the current time; the suite waits for a suitable
 # second of the minute first, so it takes up to about a minute and a half.
-set -euo pipefail
 
 bin=${1:?usage: test_tamsel.sh BIN_DIR}
 tamsel=$bin/tamsel
-if [ ! -x "$tamsel" ]; then
-  echo "FAIL: $tamsel is not built"
-  exit 1
-fi
-
-sock=tamsel-$$
-work=$(mktemp -d)
-t() { tmux -L "$sock" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+sock=tamsel
+source "$(dirname "$0")/suite.sh"
+require "$tamsel"
 
 # The command: a script whose name keeps its mixed case; it prints a marker
 # with a line typed during the wait, if any, and notes the time of each run.

@@ -4,31 +4,12 @@
 # the characters under attribute shadows kept; after a key the terminal shows
 # exactly what it showed before, every cell and colour, and the status is 0.
 # Prints the time from the start until every window has opened.
-set -euo pipefail
-export LANG=C.UTF-8
 
 bin=${1:?usage: test_windows_demo.sh BIN_DIR}
 demo=$bin/windows_demo
-if [ ! -x "$demo" ]; then
-  echo "FAIL: $demo is not built"
-  exit 1
-fi
-
-sock=windows-demo-$$
-work=$(mktemp -d)
-t() { tmux -L "$sock" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+sock=windows-demo
+source "$(dirname "$0")/suite.sh"
+require "$demo"
 
 # 25 full rows of letters, each row in its own colours, the last one without a
 # new line so that nothing scrolls.
