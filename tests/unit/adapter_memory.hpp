@@ -34,6 +34,13 @@ inline void put_word(EmulatedPc& pc, uint32_t at, uint16_t value) {
   pc.poke16(static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 0xF), value);
 }
 
+// The BIOS words that tell the toolkit which adapter, row length and page size it has.
+inline void set_bios_video(EmulatedPc& pc, uint16_t crt_port, uint16_t columns, uint16_t page_size) {
+  pc.poke16(kBiosDataSeg, kBiosCrtPort, crt_port);
+  pc.set_columns(columns);
+  pc.poke16(kBiosDataSeg, kBiosPageSize, page_size);
+}
+
 // The k-th word of a test pattern; `seed` tells patterns apart.
 inline uint16_t pattern_word(int k, int seed) { return static_cast<uint16_t>((k * 40503 + seed * 7919) ^ 0x5A5A); }
 

@@ -74,9 +74,7 @@ TEST(ScreenCopy, CopiesTheCellsWhereThePageLies) {
     SCOPED_TRACE(c.name);
     Harness h;
     EmulatedPc& pc = h.sim.pc();
-    pc.poke16(kBiosDataSeg, kBiosCrtPort, c.crt_port);
-    pc.set_columns(c.columns);
-    pc.poke16(kBiosDataSeg, kBiosPageSize, c.page_size);
+    set_bios_video(pc, c.crt_port, c.columns, c.page_size);
     fill_pattern(pc, c.start, kCells, 3);
     std::vector<Int> cells(kCells);
     TracedMachine traced(h.sim);

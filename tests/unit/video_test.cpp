@@ -59,9 +59,7 @@ TEST(VidPut, CellsLandWhereTheBiosWordsPlaceThem) {
     SCOPED_TRACE(c.name);
     Harness h;
     EmulatedPc& pc = h.sim.pc();
-    pc.poke16(kBiosDataSeg, kBiosCrtPort, c.crt_port);
-    pc.set_columns(c.columns);
-    pc.poke16(kBiosDataSeg, kBiosPageSize, c.page_size);
+    set_bios_video(pc, c.crt_port, c.columns, c.page_size);
     Memory before = snapshot(pc);
     h.run([&](Runtime& rt, Console&) { vid_put(rt.machine(), Text(rt, "AB"), c.row, c.column, c.attribute, c.page, 1); });
     ByteChanges expected = {{c.first, 'A'}, {c.first + 1, c.stored_attribute},
