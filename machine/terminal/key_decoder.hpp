@@ -26,7 +26,10 @@ struct CursorReport {
 
 class KeyDecoder {
  public:
-  static constexpr uint64_t kLoneEscMs = 25;
+  // A lone Esc is a key once this long passes without the rest of a sequence;
+  // short enough that Esc answers within 30 ms, long enough for any terminal
+  // to send a sequence in one piece.
+  static constexpr uint64_t kLoneEscMs = 20;
   static constexpr uint64_t kStalledMs = 100;
 
   void feed(uint8_t byte, uint64_t now_ms);

@@ -129,18 +129,20 @@ TEST(KeyDecoder, BrokenSequencesLeakNothing) {
   }
 }
 
-TEST(KeyDecoder, LoneEscIsDecidedAfter25Ms) {
-  EXPECT_EQ(shown(decode({{"\x1b", 0}, {"[A", 24}})), shown({0x4800}));
-  EXPECT_EQ(shown(decode({{"\x1b", 0}, {"[A", 25}})), shown({0x011B, 0x1A5B, 0x1E41}));
+TEST(KeyDecoder, LoneEscIsDecidedWithin25Ms) {
+  constexpr uint64_t wait = KeyDecoder::kLoneEscMs;
+  static_assert(wait <= 25);
+  EXPECT_EQ(shown(decode({{"\x1b", 0}, {"[A", wait - 1}})), shown({0x4800}));
+  EXPECT_EQ(shown(decode({{"\x1b", 0}, {"[A", wait}})), shown({0x011B, 0x1A5B, 0x1E41}));
 
   KeyDecoder decoder;
   EXPECT_FALSE(decoder.deadline());
   decoder.feed(0x1B, 1000);
   ASSERT_TRUE(decoder.deadline());
-  EXPECT_EQ(*decoder.deadline(), 1025u);
-  decoder.tick(1024);
+  EXPECT_EQ(*decoder.deadline(), 1000 + wait);
+  decoder.tick(1000 + wait - 1);
   EXPECT_FALSE(decoder.has_key());
-  decoder.tick(1025);
+  decoder.tick(1000 + wait);
   EXPECT_EQ(shown(drain(decoder)), shown({0x011B}));
   EXPECT_FALSE(decoder.deadline());
 }
