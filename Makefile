@@ -1,30 +1,41 @@
-# Top-level driver: CMake does the building.
+# Top-level driver: CMake does the building, one build tree per machine.
+#   build/       the host: korvel and tamsel for POSIX terminals, the tests
+#   build/dos/   KORVEL.COM and TAMSEL.COM
+#   build/win/   korvel.exe and tamsel.exe
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all configure test deps demo freestanding clean
+.PHONY: all dos win test deps demo clean
 
-all: configure
+all:
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-configure:
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+dos:
+	@[ -f $(BUILD)/dos/CMakeCache.txt ] || cmake -S . -B $(BUILD)/dos -DKT_MACHINE=dos $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/dos -j $(JOBS)
 
-# Installs what is missing, builds with warnings as errors, runs every suite.
-test: deps
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DWARNINGS_AS_ERRORS=ON $(CMAKE_FLAGS)
+win:
+	@[ -f $(BUILD)/win/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD)/win -DKT_MACHINE=windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/win -j $(JOBS)
+
+# Installs what is missing, builds every machine with warnings as errors, runs every suite.
+test:
+	tools/install-deps all
+	cmake -S . -B $(BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 deps:
-	@tools/install-deps
+	tools/install-deps all
 
-freestanding: configure
-	cmake --build $(BUILD) --target freestanding
-
-demo: all
-	@examples/demo
+demo:
+	tools/install-deps build
+	$(MAKE) all
+	examples/demo
 
 clean:
 	rm -rf $(BUILD)

@@ -36,12 +36,17 @@ void Console::read_cursor() {
 }
 
 Text Console::command_tail() {
-  uint8_t raw[128];
-  int length = rt_.machine().command_tail(raw, 126);
-  int start = 0;
-  while (start < length && raw[start] == ' ') ++start;
-  Text tail = Text::uninitialized(rt_, static_cast<Int>(length - start));
-  for (int i = start; i < length; ++i) {
+  Machine& m = rt_.machine();
+  // The tail is as long as the machine's command line: 126 bytes at most on
+  // MS-DOS, any length on a hosted system, up to what a text can hold.
+  int length = m.command_tail(nullptr, 0);
+  if (length > kMaxTextLength) rt_.fail(Error::kOutOfStringSpace);
+  Text raw = Text::uninitialized(rt_, static_cast<Int>(length));
+  if (length > 0) m.command_tail(raw.bytes(), length);
+  Int start = 0;
+  while (start < raw.length() && raw[start] == ' ') ++start;
+  Text tail = Text::uninitialized(rt_, static_cast<Int>(raw.length() - start));
+  for (Int i = start; i < raw.length(); ++i) {
     uint8_t ch = raw[i];
     tail.bytes()[i - start] = (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
   }

@@ -48,8 +48,9 @@ class Machine {
   virtual uint16_t dos_version() = 0;
 
   // --- Command line and environment --------------------------------------
-  // The raw command tail (as at PSP offset 81h, up to CR or NUL, at most 126
-  // bytes, code page 437). Returns the number of bytes stored.
+  // The raw command tail (as at PSP offset 81h, up to CR or NUL; code page
+  // 437): stores up to `capacity` bytes and returns the whole tail's length.
+  // MS-DOS keeps at most 126 bytes; hosted machines hand on the whole line.
   virtual int command_tail(uint8_t* out, int capacity) = 0;
   // The first environment string that begins exactly with `prefix` (such as
   // "COMSPEC="): stores what follows the prefix, NUL-terminated, and returns

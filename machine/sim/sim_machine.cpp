@@ -48,8 +48,9 @@ void SimMachine::redirect_stdin(const std::string& bytes) {
 int SimMachine::command_tail(uint8_t* out, int capacity) {
   int n = 0;
   for (char c : tail_) {
-    if (n == capacity || c == '\r' || c == 0) break;
-    out[n++] = static_cast<uint8_t>(c);
+    if (c == '\r' || c == 0) break;
+    if (n < capacity) out[n] = static_cast<uint8_t>(c);
+    ++n;
   }
   return n;
 }

@@ -1,6 +1,6 @@
 #include "machine/terminal/ansi_writer.hpp"
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 
 namespace kt {
 namespace {

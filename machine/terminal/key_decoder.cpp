@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 
 namespace kt {
 namespace {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "machine/terminal/utf8.hpp"
+#include "machine/hosted/utf8.hpp"
 
 namespace kt {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 
 extern char** environ;
 

@@ -24,8 +24,6 @@ constexpr int kVisibleBytes = 2 * EmulatedPc::kColumns * EmulatedPc::kRows;
 constexpr uint64_t kRetraceNs = 64000;
 constexpr size_t kStdoutChunk = 4096;
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-// A system timer tick: 65536 / 1193182 s, 18.2065 ticks a second.
-constexpr uint64_t kTicksPer10000s = 182065;
 // While typed-ahead bytes wait unread, poll() cannot tell new ones from them:
 // their count is looked at this often instead.
 constexpr int kTypeAheadCheckMs = 40;
@@ -43,7 +41,7 @@ void write_all(int fd, const std::string& bytes) {
 }  // namespace
 
 TerminalMachine::TerminalMachine(int argc, const char* const* argv)
-    : command_line_(argc, argv),
+    : command_line_(CommandLine::from_arguments(argc, argv)),
       stdin_console_(isatty(STDIN_FILENO) != 0),
       stdout_console_(isatty(STDOUT_FILENO) != 0),
       start_ms_(monotonic_ms()) {
@@ -308,9 +306,8 @@ void TerminalMachine::direct_console_out(uint8_t ch) {
 int TerminalMachine::command_tail(uint8_t* out, int capacity) {
   const std::string& tail = command_line_.tail();
   int count = std::min(capacity, static_cast<int>(tail.size()));
-  if (count <= 0) return 0;
-  std::memcpy(out, tail.data(), static_cast<size_t>(count));
-  return count;
+  if (count > 0) std::memcpy(out, tail.data(), static_cast<size_t>(count));
+  return static_cast<int>(std::min<size_t>(tail.size(), INT_MAX));
 }
 
 int TerminalMachine::environment(const char* prefix, char* out, int capacity) {
@@ -329,17 +326,12 @@ int TerminalMachine::environment(const char* prefix, char* out, int capacity) {
 
 TimeOfDay TerminalMachine::time_of_day() {
   act_on_signals();
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                   static_cast<uint8_t>(std::min(local.tm_sec, 59)), static_cast<uint8_t>(now.tv_nsec / 10000000)};
+  return local_time_of_day();
 }
 
 uint32_t TerminalMachine::ticks() {
   act_on_signals();
-  return static_cast<uint32_t>((monotonic_ms() - start_ms_) * kTicksPer10000s / 10000000);
+  return bios_ticks(monotonic_ms() - start_ms_);
 }
 
 int TerminalMachine::run_program(const char* program, const uint8_t* tail, int length) {

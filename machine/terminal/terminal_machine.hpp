@@ -9,9 +9,9 @@
 
 #include "machine/emulated/pc.hpp"
 #include "machine/machine.hpp"
-#include "machine/terminal/command_line.hpp"
+#include "machine/hosted/command_line.hpp"
 #include "machine/terminal/key_decoder.hpp"
-#include "machine/terminal/output_text.hpp"
+#include "machine/hosted/output_text.hpp"
 #include "machine/terminal/presenter.hpp"
 #include "machine/terminal/signals.hpp"
 #include "machine/terminal/tty.hpp"

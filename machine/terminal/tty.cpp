@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 namespace kt {
 namespace {
@@ -19,12 +18,6 @@ int set_modes(int fd, const termios& modes, int when) {
 }
 
 }  // namespace
-
-uint64_t monotonic_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
 
 void Tty::open() {
   if (isatty(STDIN_FILENO)) keyboard_ = control_ = STDIN_FILENO;

@@ -9,13 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "machine/hosted/clock.hpp"
 #include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/presenter.hpp"
 
 namespace kt {
-
-// Milliseconds of a clock that never jumps.
-uint64_t monotonic_ms();
 
 class Tty {
  public:

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "common/console.hpp"
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 #include "machine/terminal/terminal_machine.hpp"
 
 namespace {

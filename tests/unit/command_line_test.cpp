@@ -1,18 +1,18 @@
-#include "machine/terminal/command_line.hpp"
+#include "machine/hosted/command_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "machine/terminal/output_text.hpp"
+#include "machine/hosted/output_text.hpp"
 
 namespace kt {
 namespace {
 
 CommandLine line_of(std::vector<const char*> args) {
   args.insert(args.begin(), "prog");
-  return CommandLine(static_cast<int>(args.size()), args.data());
+  return CommandLine::from_arguments(static_cast<int>(args.size()), args.data());
 }
 
 TEST(CommandLine, ArgumentsJoinedBySingleBlanksInCodePage437) {
@@ -23,17 +23,24 @@ TEST(CommandLine, ArgumentsJoinedBySingleBlanksInCodePage437) {
       {{"caf\xc3\xa9", "\xe2\x95\x94"}, "caf\x82 \xc9"},  // é and ╔
       {{"\xe2\x82\xac", "\xe6\x97\xa5\xe6\x9c\xac"}, "? ??"},  // no code page 437 form
       {{"\xff", "\xc3", "a\xc3" "b"}, "? ? a?b"},          // malformed UTF-8
+      {{"\xe0\x80\xaf", "\xc0\xaf"}, "??? ??"},             // overlong forms of '/'
+      {{"\xed\xa0\x80x"}, "???x"},                             // a surrogate
   };
   for (const auto& [args, tail] : cases) EXPECT_EQ(line_of(args).tail(), tail);
 }
 
-TEST(CommandLine, TailStopsAt126Bytes) {
+TEST(CommandLine, TheWholeLineHoweverLong) {
   std::string long_word(200, 'x');
   std::string accented;
   for (int i = 0; i < 100; ++i) accented += "\xc3\xa9";
-  EXPECT_EQ(line_of({long_word.c_str()}).tail(), std::string(126, 'x'));
-  EXPECT_EQ(line_of({"ab", accented.c_str(), "cd"}).tail(), "ab " + std::string(100, '\x82') + " cd" + "");
-  EXPECT_EQ(line_of({accented.c_str(), accented.c_str()}).tail().size(), 126u);
+  EXPECT_EQ(line_of({long_word.c_str()}).tail(), long_word);
+  EXPECT_EQ(line_of({"ab", accented.c_str(), "cd"}).tail(), "ab " + std::string(100, '\x82') + " cd");
+}
+
+TEST(CommandLine, RawLineKeepsItsBlanksAndTabs) {
+  CommandLine line("  10\t5   red ");
+  EXPECT_EQ(line.tail(), "  10\t5   red ");
+  EXPECT_EQ(line.original_spelling("RED"), "red");
 }
 
 TEST(CommandLine, WordsComeBackAsTheUserSpelledThem) {

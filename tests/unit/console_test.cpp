@@ -14,6 +14,7 @@ TEST(CommandTail, LeadingBlanksGoLettersGoUp) {
       {"   ", ""},
       {"z\x84\xE1{", "Z\x84\xE1{"},
       {"ab\rcd", "AB"},
+      {std::string(300, 'x'), std::string(300, 'X')},  // a hosted machine's line, however long
   };
   for (const auto& [tail, expected] : cases) {
     Harness h;

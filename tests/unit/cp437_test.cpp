@@ -1,4 +1,4 @@
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +47,10 @@ TEST(Cp437, FromUtf8WithUnknownAndBrokenCharacters) {
       {"\xC3(", "?("},                                         // cut short by a new character
       {"\x80\xBF", "??"},                                      // stray continuation bytes
       {"\xC0\xAF", "??"},                                      // overlong lead bytes
-      {"\xE0\x80\xAF", "?"},                                   // overlong three-byte form
-      {"\xED\xA0\x80", "?"},                                   // a surrogate
-      {"\xF4\x90\x80\x80", "?"},                               // past U+10FFFF
+      {"\xE0\x80\xAF", "???"},                                 // overlong three-byte form
+      {"\xED\xA0\x80", "???"},                                 // a surrogate
+      {"\xF4\x90\x80\x80", "????"},                            // past U+10FFFF
+      {"\xF0\x9F\x98", "?"},                                   // cut short at the end
       {"\xFF" "x", "?x"},
   };
   for (const auto& [utf8, cp437] : cases) EXPECT_EQ(utf8_to_cp437(utf8), cp437) << utf8;

@@ -81,6 +81,8 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
       // UTF-8 to code page 437; no form or malformed gives '?'.
       {"\xc3\xa9", {0x0082}}, {"\xe2\x95\x94", {0x00C9}}, {"\xe2\x82\xac", {0x003F}}, {"\xff", {0x003F}},
       {"\xc3" "a", {0x003F, 0x1E61}}, {"\x1b\xc3\xa9", {0x0082}},
+      // Overlong forms are malformed, never the character they spell ('/').
+      {"\xe0\x80\xaf", {0x003F, 0x003F, 0x003F}}, {"\xc0\xaf", {0x003F, 0x003F}},
       // Esc twice, then a sequence.
       {"\x1b\x1b[A", {0x011B, 0x4800}},
   };

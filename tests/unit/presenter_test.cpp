@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 #include "tests/unit/vt_grid.hpp"
 
 namespace kt::test {

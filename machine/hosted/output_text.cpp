@@ -1,6 +1,6 @@
-#include "machine/terminal/output_text.hpp"
+#include "machine/hosted/output_text.hpp"
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 
 namespace kt {
 

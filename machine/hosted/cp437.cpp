@@ -1,8 +1,10 @@
-#include "machine/terminal/cp437.hpp"
+#include "machine/hosted/cp437.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
+
+#include "machine/hosted/utf8.hpp"
 
 namespace kt {
 namespace {
@@ -73,15 +75,6 @@ std::array<ReverseEntry, 256> make_reverse_table() {
 
 constexpr char32_t kReplacement = U'\uFFFD';
 
-// A UTF-8 sequence's length from its lead byte; 0 for a byte that cannot lead.
-int sequence_length(uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t byte) { return kGlyphs[byte]; }
@@ -100,26 +93,16 @@ uint8_t cp437_from_unicode(char32_t ch) {
 }
 
 char32_t decode_utf8(std::string_view utf8, size_t& at) {
-  const auto lead = static_cast<uint8_t>(utf8[at]);
-  const int length = sequence_length(lead);
-  if (length == 1) {
-    ++at;
-    return lead;
+  Utf8Decoder decoder;
+  while (at < utf8.size()) {
+    switch (decoder.push(static_cast<uint8_t>(utf8[at]))) {
+      case Utf8Decoder::Result::kIncomplete: ++at; break;
+      case Utf8Decoder::Result::kComplete: ++at; return decoder.value();
+      case Utf8Decoder::Result::kMalformed: ++at; return kReplacement;
+      case Utf8Decoder::Result::kMalformedRedo: return kReplacement;  // the byte starts the next one
+    }
   }
-  char32_t ch = length == 0 ? 0 : lead & (0x7F >> length);
-  int taken = 1;
-  for (; length > 0 && taken < length && at + taken < utf8.size(); ++taken) {
-    const auto next = static_cast<uint8_t>(utf8[at + taken]);
-    if ((next & 0xC0) != 0x80) break;
-    ch = (ch << 6) | (next & 0x3F);
-  }
-  at += static_cast<size_t>(taken);
-  // Cut short, overlong three- and four-byte forms, surrogates and code
-  // points past U+10FFFF are all malformed.
-  const bool valid = length > 0 && taken == length &&
-                     !(length == 3 && (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF))) &&
-                     !(length == 4 && (ch < 0x10000 || ch > 0x10FFFF));
-  return valid ? ch : kReplacement;
+  return kReplacement;  // cut short by the end
 }
 
 std::string utf8_to_cp437(const std::string& utf8) {

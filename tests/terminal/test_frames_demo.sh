@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# windows_demo in a real terminal (tmux, 80 x 25) over a screen full of
+# frames_demo in a real terminal (tmux, 80 x 25) over a screen full of
 # coloured text: every frame style with its title, shade shadows in place and
 # the characters under attribute shadows kept; after a key the terminal shows
 # exactly what it showed before, every cell and colour, and the status is 0.
 # Prints the time from the start until every window has opened.
 
-bin=${1:?usage: test_windows_demo.sh BIN_DIR}
-demo=$bin/windows_demo
+bin=${1:?usage: test_frames_demo.sh BIN_DIR}
+demo=$bin/frames_demo
 sock=windows-demo
 source "$(dirname "$0")/suite.sh"
 require "$demo"
@@ -96,5 +96,5 @@ fi
 }
 
 echo "start until every window has opened, seen through tmux: ${opened_ms} ms"
-[ $failures = 0 ] && echo "windows_demo: all checks passed"
+[ $failures = 0 ] && echo "frames_demo: all checks passed"
 exit $((failures > 0))

@@ -1,0 +1,19 @@
+# The 16-bit real-mode compile of the core, defined once: the .COM build and
+# the host's freestanding check of the core both use it. The host's g++ makes
+# 16-bit code (it needs a 386); there is no C++ runtime, no libgcc and no C
+# library behind it.
+set(KT_DOS_COMPILE_FLAGS
+  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector -Os
+  -ffunction-sections -fdata-sections)
+
+# The symbols a freestanding object may leave to the program that links it:
+# the memory routines g++ may call on its own.
+set(KT_DOS_RUNTIME_SYMBOLS memcpy memset memmove memcmp)
+
+# kt_dos_objects(NAME SOURCES...): an object library of SOURCES compiled for 16-bit DOS.
+function(kt_dos_objects name)
+  add_library(${name} OBJECT ${ARGN})
+  target_compile_options(${name} PRIVATE ${KT_DOS_COMPILE_FLAGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()

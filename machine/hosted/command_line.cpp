@@ -1,0 +1,76 @@
+#include "machine/hosted/command_line.hpp"
+
+#include "machine/hosted/cp437.hpp"
+#include "machine/hosted/utf8.hpp"
+
+namespace kt {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+CommandLine::CommandLine(std::string_view utf8) {
+  Utf8Decoder decoder;
+  std::string pending;  // bytes of the character under way
+  for (size_t at = 0; at < utf8.size(); ++at) {
+    const char byte = utf8[at];
+    switch (decoder.push(static_cast<uint8_t>(byte))) {
+      case Utf8Decoder::Result::kIncomplete:
+        pending += byte;
+        break;
+      case Utf8Decoder::Result::kComplete:
+        pending += byte;
+        append(static_cast<char>(cp437_from_unicode(decoder.value())), pending);
+        pending.clear();
+        break;
+      case Utf8Decoder::Result::kMalformed:
+        append('?', std::string(1, byte));
+        break;
+      case Utf8Decoder::Result::kMalformedRedo:
+        append('?', pending);
+        pending.clear();
+        --at;  // the byte starts something new
+        break;
+    }
+  }
+  if (!pending.empty()) append('?', pending);
+}
+
+CommandLine CommandLine::from_arguments(int argc, const char* const* argv) {
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += ' ';
+    joined += argv[i];
+  }
+  return CommandLine(joined);
+}
+
+void CommandLine::append(char tail_byte, std::string original) {
+  tail_ += tail_byte;
+  originals_.push_back(std::move(original));
+}
+
+std::string CommandLine::original_spelling(const std::string& text) const {
+  const size_t length = text.size();
+  for (size_t at = 0; length > 0 && at + length <= tail_.size(); ++at) {
+    if (at > 0 && !is_blank(tail_[at - 1])) continue;
+    if (at + length < tail_.size() && !is_blank(tail_[at + length])) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < length; ++i) same = upper(tail_[at + i]) == upper(text[i]);
+    if (!same) continue;
+    std::string spelled;
+    for (size_t i = 0; i < length; ++i) spelled += originals_[at + i];
+    return spelled;
+  }
+  std::string converted;
+  for (char c : text) {
+    if (static_cast<uint8_t>(c) < 0x80) converted += c;  // control bytes stay what they are
+    else append_utf8(converted, static_cast<uint8_t>(c));
+  }
+  return converted;
+}
+
+}  // namespace kt

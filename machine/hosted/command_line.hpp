@@ -1,0 +1,36 @@
+// The command tail a DOS program would find, made from the hosted system's
+// command line: each UTF-8 character turned into its code page 437 byte ('?'
+// when it has none, and for malformed bytes), the whole line, however long.
+// Each tail byte keeps the UTF-8 bytes it came from, so a word of the tail can
+// be handed on spelled as the user typed it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kt {
+
+class CommandLine {
+ public:
+  // The tail as the system keeps it, after the program's name (Windows).
+  explicit CommandLine(std::string_view utf8);
+  // argv[1] on, joined by single blanks (POSIX).
+  static CommandLine from_arguments(int argc, const char* const* argv);
+
+  // Code page 437.
+  const std::string& tail() const { return tail_; }
+
+  // `text` (code page 437, in any letter case) as the user spelled it: when it
+  // is a word of the tail (compared with a-z upper-cased), the original UTF-8
+  // bytes of that word; else `text` turned into UTF-8.
+  std::string original_spelling(const std::string& text) const;
+
+ private:
+  void append(char tail_byte, std::string original);
+
+  std::string tail_;
+  std::vector<std::string> originals_;  // one per tail byte
+};
+
+}  // namespace kt
