@@ -118,7 +118,7 @@ TEST(Console, OutOfRangeIsAnIllegalFunctionCall) {
   for (size_t i = 0; i < cases.size(); ++i) {
     Harness h;
     h.sim.redirect_stdout();
-    EXPECT_EQ(h.run(cases[i]), 0);
+    EXPECT_EQ(h.run_to_program_end(cases[i]), 0);
     EXPECT_EQ(h.sim.stdout_bytes().substr(0, 23), "\r\nIllegal function call") << "case " << i;
   }
   Harness h;
@@ -145,7 +145,7 @@ TEST(PollKey, RedirectedInputEndsTheProgramAtItsEnd) {
   Harness h;
   h.sim.redirect_stdin(std::string("\0x", 2));
   std::string seen;
-  int status = h.run([&](Runtime& rt, Console& console) {
+  int status = h.run_to_program_end([&](Runtime& rt, Console& console) {
     rt.set_exit_status(7);
     for (;;) seen += str(console.poll_key());
   });
@@ -228,7 +228,9 @@ TEST(RunCommand, InterpreterThatCannotStartIsFatal) {
     Harness h;
     h.sim.redirect_stdout();
     h.sim.set_run_result(c.dos_error);
-    EXPECT_EQ(h.run([](Runtime& rt, Console& console) { console.run_command(Text(rt, "X")); }, "TAMSEL"), 0);
+    EXPECT_EQ(h.run_to_program_end([](Runtime& rt, Console& console) { console.run_command(Text(rt, "X")); },
+                                   "TAMSEL"),
+              0);
     EXPECT_EQ(h.sim.stdout_bytes().substr(2, strlen(c.message)), c.message);
   }
 }

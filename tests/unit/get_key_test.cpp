@@ -69,13 +69,10 @@ TEST(GetKey, EndOfRedirectedInputEndsTheProgramWithTheStatusSoFar) {
   for (Int status : {0, 7}) {
     Harness h;
     h.sim.redirect_stdin("ab");
-    bool returned = false;
-    int exit_status = h.run([&](Runtime& rt, Console& console) {
+    int exit_status = h.run_to_program_end([&](Runtime& rt, Console& console) {
       if (status != 0) set_exit(rt, status);
       get_key(console);
-      returned = true;
     });
-    EXPECT_FALSE(returned);
     EXPECT_EQ(exit_status, status);
   }
 }
@@ -92,7 +89,7 @@ TEST(SetExit, LowByteOfTheLastValueIsTheStatusOfAnyEnd) {
               status);
     Harness failing;  // a fatal error report ends with it too
     failing.sim.redirect_stdout();
-    EXPECT_EQ(failing.run([&](Runtime& rt, Console&) {
+    EXPECT_EQ(failing.run_to_program_end([&](Runtime& rt, Console&) {
       for (Int value : values) set_exit(rt, value);
       rt.fail(Error::kOverflow);
     }),

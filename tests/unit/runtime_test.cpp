@@ -13,7 +13,7 @@ TEST(FatalReport, FullFormOnTheConsoleWaitsForAKey) {
   Harness h;
   h.sim.add_key(kSpace);              // already waiting: emptied from the buffer
   h.sim.add_key(60 * 1000 * 60 * 13, kA);  // the key that returns to the system
-  int status = h.run([](Runtime& rt, Console&) {
+  int status = h.run_to_program_end([](Runtime& rt, Console&) {
     ModuleScope scope(rt, "WINDMAN");
     rt.fail(Error::kDivisionByZero);
   });
@@ -30,7 +30,7 @@ TEST(FatalReport, RedirectedHandlesGetNoKeyWait) {
     Harness h;
     if (redirect_out) h.sim.redirect_stdout();
     else h.sim.redirect_stdin("");
-    h.run([](Runtime& rt, Console&) { rt.fail(Error::kOutOfStringSpace); }, "TAMSEL");
+    h.run_to_program_end([](Runtime& rt, Console&) { rt.fail(Error::kOutOfStringSpace); }, "TAMSEL");
     std::regex form("\r\nOut of string space in module TAMSEL   at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_match(h.sim.console_out_bytes(), form)) << h.sim.console_out_bytes();
     if (redirect_out) {
@@ -53,7 +53,7 @@ TEST(FatalReport, OnTheScreenAtTheCursorInTheColoursThere) {
   h.sim.redirect_stdin("");
   h.sim.pc().set_cursor({4, 0});
   h.sim.pc().poke16(kColourSeg, 2 * 5 * 80, 0x1E20);
-  h.run([](Runtime& rt, Console&) { rt.fail(Error::kOverflow); });
+  h.run_to_program_end([](Runtime& rt, Console&) { rt.fail(Error::kOverflow); });
   EXPECT_EQ(h.sim.row_text(5).substr(0, 25), "Overflow in module KORVEL");
   EXPECT_EQ(h.sim.attribute_at(5, 0), 0x1E);
 }
@@ -61,7 +61,7 @@ TEST(FatalReport, OnTheScreenAtTheCursorInTheColoursThere) {
 TEST(FatalReport, TheStatusSetBeforeStillCounts) {
   Harness h;
   h.sim.redirect_stdout();
-  EXPECT_EQ(h.run([](Runtime& rt, Console&) {
+  EXPECT_EQ(h.run_to_program_end([](Runtime& rt, Console&) {
               rt.set_exit_status(260);
               rt.fail(Error::kOverflow);
             }),
@@ -75,7 +75,8 @@ TEST(StartUp, OldDosVersions) {
     Harness h;
     h.sim.set_dos_version(c.version);
     bool ran = false;
-    EXPECT_EQ(h.run([&](Runtime&, Console&) { ran = true; }), 0);
+    auto body = [&](Runtime&, Console&) { ran = true; };
+    EXPECT_EQ(c.out ? h.run_to_program_end(body) : h.run(body), 0);
     EXPECT_EQ(ran, c.out == nullptr) << c.version;
     if (c.out) {
       EXPECT_EQ(h.sim.console_out_bytes(), c.out);

@@ -9,7 +9,7 @@ namespace {
 std::string failure_of(const std::function<void(Runtime&)>& op) {
   Harness h;
   h.sim.redirect_stdout();
-  int status = h.run([&](Runtime& rt, Console&) { op(rt); });
+  int status = h.run_to_program_end([&](Runtime& rt, Console&) { op(rt); });
   EXPECT_EQ(status, 0);
   std::string out = h.sim.stdout_bytes();
   size_t at = out.find(" in module");

@@ -327,7 +327,7 @@ TEST(Windman, FatalErrors) {
     Harness h;
     h.sim.redirect_stdout();
     Memory before = snapshot(h.sim.pc());
-    int status = h.run([&](Runtime& rt, Console&) {
+    int status = h.run_to_program_end([&](Runtime& rt, Console&) {
       Window w{c.top, c.left, c.bottom, c.right};
       w.delay = c.delay;
       draw(rt, w);
