@@ -54,8 +54,7 @@ Text Console::command_tail() {
 }
 
 uint16_t Console::video_segment() {
-  return static_cast<uint8_t>(rt_.machine().peek16(kBiosDataSeg, kBiosCrtPort)) == 0xB4 ? kMonoSeg
-                                                                                         : kColourSeg;
+  return is_mono_port(rt_.machine().peek16(kBiosDataSeg, kBiosCrtPort)) ? kMonoSeg : kColourSeg;
 }
 
 uint16_t Console::cursor_shape_for_visibility() {
@@ -87,29 +86,23 @@ void Console::put_char(uint8_t ch) {
   ++column_;
 }
 
-void Console::print(const Text& text) {
-  if (!rt_.stdout_console()) {
-    rt_.machine().write_stdout(text.data(), text.length());
-    return;
-  }
-  if (row_ == 0) read_cursor();
-  for (Int i = 0; i < text.length(); ++i) put_char(text[i]);
-  sync_cursor();
-}
-
-void Console::print_line(const Text& text) {
+void Console::write(const Text& text, bool then_new_line) {
   if (!rt_.stdout_console()) {
     static constexpr uint8_t kCrLf[] = {'\r', '\n'};
     Machine& m = rt_.machine();
     m.write_stdout(text.data(), text.length());
-    m.write_stdout(kCrLf, 2);
+    if (then_new_line) m.write_stdout(kCrLf, 2);
     return;
   }
   if (row_ == 0) read_cursor();
   for (Int i = 0; i < text.length(); ++i) put_char(text[i]);
-  new_line();
+  if (then_new_line) new_line();
   sync_cursor();
 }
+
+void Console::print(const Text& text) { write(text, false); }
+
+void Console::print_line(const Text& text) { write(text, true); }
 
 void Console::clear_screen() {
   rt_.machine().scroll_up(0, 0, kRows - 1, kColumns - 1, 0, attribute_);

@@ -43,14 +43,17 @@ class Console {
   [[noreturn]] void end() { rt_.end(); }
 
  private:
+  // The text at the cursor (or to a redirected standard output), and a new line when asked.
+  void write(const Text& text, bool then_new_line);
   void put_char(uint8_t ch);
   void new_line();
   void sync_cursor();
   uint16_t video_segment();
   uint16_t cursor_shape_for_visibility();
 
-  Runtime& rt_;
   void read_cursor();
+
+  Runtime& rt_;
 
   Int row_ = 0;     // 1-25; 0 until the BIOS cursor is first read
   Int column_ = 0;  // 1-80

@@ -11,6 +11,9 @@
 
 namespace kt {
 
+// Bytes of the storage each program keeps for its texts.
+inline constexpr uint16_t kStringSpaceBytes = 16384;
+
 class Runtime {
  public:
   // Program start: the MS-DOS version check (ends the program under 2.x
@@ -24,7 +27,6 @@ class Runtime {
   StringSpace& strings() { return strings_; }
   bool stdin_console() const { return stdin_console_; }
   bool stdout_console() const { return stdout_console_; }
-  uint16_t start_cursor_shape() const { return start_shape_; }
 
   const char* module() const { return module_; }
   void set_module(const char* module) { module_ = module; }

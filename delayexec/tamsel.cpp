@@ -33,7 +33,7 @@ void print_banner(Console& console) {
 }  // namespace
 
 void run_tamsel(Machine& machine) {
-  uint8_t strings[16384];
+  uint8_t strings[kStringSpaceBytes];
   Runtime rt(machine, strings, sizeof strings, "TAMSEL");
   Console console(rt);
 

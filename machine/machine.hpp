@@ -36,6 +36,16 @@ inline constexpr uint16_t kBiosCrtPort = 0x0063;   // 3B4h mono, 3D4h colour
 inline constexpr uint16_t kMonoSeg = 0xB000;
 inline constexpr uint16_t kColourSeg = 0xB800;
 
+// The adapter by the low byte of the controller's port: B4h is the
+// monochrome adapter's (3B4h), D4h the colour adapter's (3D4h). Most code
+// takes anything but B4h as colour; the screen copy takes anything but D4h
+// as monochrome.
+inline constexpr bool is_mono_port(uint16_t crt_port) { return (crt_port & 0xFF) == 0xB4; }
+inline constexpr bool is_colour_port(uint16_t crt_port) { return (crt_port & 0xFF) == 0xD4; }
+
+// The MS-DOS version that machines without a real DOS report: 6.22.
+inline constexpr uint16_t kHostedDosVersion = 0x0616;
+
 // MS-DOS error codes that running the interpreter can report.
 inline constexpr int kDosOk = 0;
 inline constexpr int kDosFileNotFound = 2;

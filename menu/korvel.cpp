@@ -43,7 +43,7 @@ Int word_as_int(Runtime& rt, const Text& word) { return round_to_int(rt, to_numb
 }  // namespace
 
 void run_korvel(Machine& machine) {
-  uint8_t strings[16384];
+  uint8_t strings[kStringSpaceBytes];
   Runtime rt(machine, strings, sizeof strings, "KORVEL");
   Console console(rt);
 

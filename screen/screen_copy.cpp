@@ -15,7 +15,7 @@ void copy_page(Machine& machine, Int page, Int direct, CopyWord copy_word) {
   uint16_t crt = crt_port(machine);
   uint16_t segment = kMonoSeg;  // the monochrome adapter has one page
   uint16_t start = 0;
-  if ((crt & 0xFF) == 0xD4) {
+  if (is_colour_port(crt)) {
     segment = kColourSeg;
     start = page_start(page, machine.peek16(kBiosDataSeg, kBiosPageSize));
   }

@@ -25,7 +25,7 @@ void vid_put(Machine& machine, const Text& text, Int row, Int column, Int attrib
   uint16_t crt = crt_port(machine);
   uint16_t status = status_port(crt);
   uint16_t segment = kMonoSeg;  // the monochrome adapter has one page
-  if ((crt & 0xFF) != 0xB4) {
+  if (!is_mono_port(crt)) {
     segment = kColourSeg;
     offset = static_cast<uint16_t>(offset + page_start(page, machine.peek16(kBiosDataSeg, kBiosPageSize)));
   }

@@ -31,7 +31,7 @@ uint8_t EmulatedPc::in_port(uint16_t port) {
   return retrace_ ? 0x09 : 0x00;
 }
 
-bool EmulatedPc::mono() const { return static_cast<uint8_t>(peek16(kBiosDataSeg, kBiosCrtPort)) == 0xB4; }
+bool EmulatedPc::mono() const { return is_mono_port(peek16(kBiosDataSeg, kBiosCrtPort)); }
 
 void EmulatedPc::set_mono(bool mono) { poke16(kBiosDataSeg, kBiosCrtPort, mono ? 0x3B4 : 0x3D4); }
 

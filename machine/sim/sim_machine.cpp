@@ -123,10 +123,7 @@ void SimMachine::direct_console_out(uint8_t ch) {
   }
 }
 
-void SimMachine::wait_retraces(uint32_t count) {
-  retrace_waits_ += count;
-  retrace_pauses_.push_back(count);
-}
+void SimMachine::wait_retraces(uint32_t count) { retrace_pauses_.push_back(count); }
 
 int SimMachine::run_program(const char* program, const uint8_t* tail, int length) {
   runs_.push_back({program, std::string(reinterpret_cast<const char*>(tail), static_cast<size_t>(length)), now_ms_});

@@ -61,7 +61,6 @@ class SimMachine final : public Machine {
   const std::string& stdout_bytes() const { return stdout_; }
   const std::string& console_out_bytes() const { return console_out_; }
   const std::vector<ProgramRun>& runs() const { return runs_; }
-  uint64_t retrace_waits() const { return retrace_waits_; }
   // Calls of wait_retraces, with their counts, in order.
   const std::vector<uint32_t>& retrace_pauses() const { return retrace_pauses_; }
   bool interrupts_enabled() const { return interrupts_; }
@@ -121,11 +120,10 @@ class SimMachine final : public Machine {
   size_t stdin_pos_ = 0;
   std::string stdout_;
   std::string console_out_;
-  uint16_t dos_version_ = 0x0616;
+  uint16_t dos_version_ = kHostedDosVersion;
   int run_result_ = kDosOk;
   std::function<void(SimMachine&)> child_;
   std::vector<ProgramRun> runs_;
-  uint64_t retrace_waits_ = 0;
   std::vector<uint32_t> retrace_pauses_;
   bool interrupts_ = true;
 };

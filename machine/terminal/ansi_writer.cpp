@@ -1,6 +1,7 @@
 #include "machine/terminal/ansi_writer.hpp"
 
 #include "machine/hosted/cp437.hpp"
+#include "machine/terminal/ansi_colour.hpp"
 
 namespace kt {
 namespace {
@@ -33,15 +34,11 @@ struct Seq {
   }
 };
 
-// The PC's colour numbers have blue in bit 0 and red in bit 2; ANSI's have
-// red in bit 0 and blue in bit 2.
-constexpr int ansi_colour(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
 int foreground_code(uint8_t attribute) {
-  return ((attribute & 8) ? 90 : 30) + ansi_colour(attribute & 7);
+  return ((attribute & 8) ? 90 : 30) + swap_red_blue(attribute & 7);
 }
 
-int background_code(uint8_t attribute) { return 40 + ansi_colour((attribute >> 4) & 7); }
+int background_code(uint8_t attribute) { return 40 + swap_red_blue((attribute >> 4) & 7); }
 
 // The SGR sequence from `from` (-1: unknown, so everything is set) to `to`.
 int compose_colours(int from, uint8_t to, char* buf) {

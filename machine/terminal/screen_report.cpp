@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "machine/hosted/cp437.hpp"
+#include "machine/terminal/ansi_colour.hpp"
 
 extern char** environ;
 
@@ -50,8 +51,8 @@ uint8_t nearest_colour(Rgb c) {
   return best;
 }
 
-// ANSI colour 0-15 (red in bit 0, blue in bit 2) as a PC colour (blue in bit 0).
-uint8_t from_ansi(int n) { return static_cast<uint8_t>((n & 0x0A) | ((n & 1) << 2) | ((n & 4) >> 2)); }
+// ANSI colour 0-15 as a PC colour.
+uint8_t from_ansi(int n) { return static_cast<uint8_t>(swap_red_blue(n)); }
 
 // A colour of xterm's 256-colour palette as the nearest PC colour.
 uint8_t from_256(int n) {

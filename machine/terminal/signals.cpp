@@ -11,8 +11,10 @@
 namespace kt {
 namespace {
 
-constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr size_t kCount = std::size(kWatched);
+constexpr size_t kTerminatingCount = std::size(kTerminatingSignals);
+constexpr size_t kCount = kTerminatingCount + std::size(kChangeSignals);
+
+int watched(size_t i) { return i < kTerminatingCount ? kTerminatingSignals[i] : kChangeSignals[i - kTerminatingCount]; }
 
 // Shared with the handler, which may only touch lock-free atomics and call
 // async-signal-safe functions.
@@ -56,14 +58,14 @@ bool SignalWatch::install() {
   action.sa_handler = record;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking call returns so the loop can act
-  for (size_t i = 0; i < kCount; ++i) sigaction(kWatched[i], &action, &g_previous[i]);
+  for (size_t i = 0; i < kCount; ++i) sigaction(watched(i), &action, &g_previous[i]);
   g_installed = true;
   return true;
 }
 
 void SignalWatch::uninstall() {
   if (!g_installed) return;
-  for (size_t i = 0; i < kCount; ++i) sigaction(kWatched[i], &g_previous[i], nullptr);
+  for (size_t i = 0; i < kCount; ++i) sigaction(watched(i), &g_previous[i], nullptr);
   close(g_wake_write.exchange(-1));
   close(g_wake_read);
   g_wake_read = -1;

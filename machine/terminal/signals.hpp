@@ -4,9 +4,15 @@
 // self-pipe; the machine acts on them at its next check.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 namespace kt {
+
+// Signals that end the program, once it has handed the terminal back.
+inline constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Signals that tell of a change: a suspend, a resume, a new size.
+inline constexpr int kChangeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 class SignalWatch {
  public:

@@ -14,6 +14,7 @@
 
 #include "machine/terminal/child_process.hpp"
 #include "machine/terminal/screen_report.hpp"
+#include "machine/terminal/write_all.hpp"
 
 extern char** environ;
 
@@ -23,20 +24,10 @@ namespace {
 constexpr int kVisibleBytes = 2 * EmulatedPc::kColumns * EmulatedPc::kRows;
 constexpr uint64_t kRetraceNs = 64000;
 constexpr size_t kStdoutChunk = 4096;
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 // While typed-ahead bytes wait unread, poll() cannot tell new ones from them:
 // their count is looked at this often instead.
 constexpr int kTypeAheadCheckMs = 40;
 
-void write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else return;
-  }
-}
 
 }  // namespace
 

@@ -25,7 +25,7 @@ class TerminalMachine final : public Machine {
   TerminalMachine& operator=(const TerminalMachine&) = delete;
   ~TerminalMachine();
 
-  uint16_t dos_version() override { return 0x0616; }
+  uint16_t dos_version() override { return kHostedDosVersion; }
   int command_tail(uint8_t* out, int capacity) override;
   int environment(const char* prefix, char* out, int capacity) override;
   TimeOfDay time_of_day() override;

@@ -1,5 +1,7 @@
 #include "machine/terminal/tty.hpp"
 
+#include "machine/terminal/write_all.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -73,21 +75,7 @@ TerminalSize Tty::size() const {
 }
 
 void Tty::write_screen(const std::string& bytes) const {
-  if (screen_ < 0) return;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(screen_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{screen_, POLLOUT, 0};
-      poll(&out, 1, 100);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // the terminal went away
-    }
-  }
+  if (screen_ >= 0) write_all(screen_, bytes);
 }
 
 bool Tty::read_into(KeyDecoder& decoder) const {

@@ -70,7 +70,7 @@ TEST(FatalReport, TheStatusSetBeforeStillCounts) {
 
 TEST(StartUp, OldDosVersions) {
   const struct { uint16_t version; const char* out; } cases[] = {
-      {0x0114, ""}, {0x0200, "\r\nRequires DOS 2.10 or later\r\n"}, {0x020A, nullptr}, {0x0616, nullptr}};
+      {0x0114, ""}, {0x0200, "\r\nRequires DOS 2.10 or later\r\n"}, {0x020A, nullptr}, {kHostedDosVersion, nullptr}};
   for (const auto& c : cases) {
     Harness h;
     h.sim.set_dos_version(c.version);
