@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "machine/hosted/clock.hpp"
 #include "machine/terminal/child_process.hpp"
 #include "machine/terminal/screen_report.hpp"
 #include "machine/terminal/write_all.hpp"
@@ -49,6 +50,7 @@ TerminalMachine::~TerminalMachine() {
 
 void TerminalMachine::set_up() {
   tty_.open();
+  input_ = TerminalInput(tty_.reply_fd(), tty_.screen_fd());
   signals_installed_ = signals_.install();
   tty_.enter_raw();
   held_ = true;
@@ -59,7 +61,7 @@ void TerminalMachine::set_up() {
 }
 
 void TerminalMachine::tear_down() {
-  drain_cursor_reply();
+  input_.drain_late_reply();
   release_terminal();
   if (signals_installed_) signals_.uninstall();
   signals_installed_ = false;
@@ -115,7 +117,7 @@ void TerminalMachine::act_on_signals() {
 
 void TerminalMachine::suspend() {
   flush();
-  drain_cursor_reply();
+  input_.drain_late_reply();
   release_terminal();
   raise(SIGSTOP);
 }
@@ -123,31 +125,16 @@ void TerminalMachine::suspend() {
 // --- Input -----------------------------------------------------------------------------
 
 void TerminalMachine::read_input() {
-  if (!reads_keys()) return;
-  while (tty_.wait_readable(0)) {
-    if (!tty_.read_into(decoder_)) finish(128 + SIGHUP);  // the terminal is gone
-  }
-  unread_seen_ = 0;
-  decoder_.tick(monotonic_ms());
-  if (decoder_.take_cursor_report()) cursor_reply_due_ = false;
-}
-
-void TerminalMachine::note_typed_ahead() {
-  if (!reads_keys()) return;
-  int unread = tty_.unread_bytes();
-  if (unread > unread_seen_) ++typed_ahead_presses_;
-  unread_seen_ = unread;
+  if (reads_keys() && !input_.read_available()) finish(128 + SIGHUP);  // the terminal is gone
 }
 
 void TerminalMachine::wait_input(int timeout_ms, bool watch_keys) {
-  if (std::optional<uint64_t> due = decoder_.deadline()) {
-    uint64_t now = monotonic_ms();
-    int until = *due > now ? static_cast<int>(std::min<uint64_t>(*due - now, INT_MAX)) : 0;
-    if (timeout_ms < 0 || until < timeout_ms) timeout_ms = until;
+  if (std::optional<int> due = input_.decision_due_ms()) {
+    if (timeout_ms < 0 || *due < timeout_ms) timeout_ms = *due;
   }
   pollfd fds[2];
   nfds_t count = 0;
-  if (watch_keys && reads_keys()) fds[count++] = pollfd{tty_.reply_fd(), POLLIN, 0};
+  if (watch_keys && reads_keys()) fds[count++] = pollfd{input_.fd(), POLLIN, 0};
   if (signals_.wake_fd() >= 0) fds[count++] = pollfd{signals_.wake_fd(), POLLIN, 0};
   poll(fds, count, timeout_ms);
   if (count > 0 && (fds[0].revents & (POLLHUP | POLLERR)) && watch_keys && reads_keys()) {
@@ -162,10 +149,8 @@ void TerminalMachine::idle(uint32_t max_ms) {
   int timeout = max_ms == kIdleForever ? -1 : static_cast<int>(std::min<uint32_t>(max_ms, INT_MAX));
   // Input is left where it is: only readers of keys take it. Bytes that
   // arrived since the last look end the wait at once.
-  uint32_t presses = typed_ahead_presses_;
-  note_typed_ahead();
-  if (typed_ahead_presses_ != presses) return;
-  bool typed_ahead = unread_seen_ > 0;
+  if (reads_keys() && input_.note_typed_ahead()) return;
+  bool typed_ahead = reads_keys() && input_.typed_ahead();
   if (typed_ahead && (timeout < 0 || timeout > kTypeAheadCheckMs)) timeout = kTypeAheadCheckMs;
   wait_input(timeout, !typed_ahead);
 }
@@ -173,18 +158,18 @@ void TerminalMachine::idle(uint32_t max_ms) {
 bool TerminalMachine::key_ready() {
   act_on_signals();
   read_input();
-  return reads_keys() && decoder_.has_key();
+  return reads_keys() && input_.has_key();
 }
 
 uint16_t TerminalMachine::take_key() {
   while (!key_ready()) idle(kIdleForever);
-  return decoder_.take_key();
+  return input_.take_key();
 }
 
 uint32_t TerminalMachine::key_presses() {
   act_on_signals();
-  note_typed_ahead();
-  return decoder_.keys_decoded() + typed_ahead_presses_;
+  if (reads_keys()) input_.note_typed_ahead();
+  return input_.key_presses();
 }
 
 bool TerminalMachine::read_stdin(uint8_t& byte) {
@@ -204,26 +189,15 @@ bool TerminalMachine::read_stdin(uint8_t& byte) {
 
 void TerminalMachine::learn_cursor() {
   cursor_known_ = true;
-  if (!tty_.raw()) return;  // the answer would be echoed
-  std::optional<CursorReport> report = tty_.ask_cursor(decoder_);
+  if (!tty_.raw() || !shows_screen()) return;  // the answer would be echoed, or there is no terminal
+  std::optional<CursorReport> report = input_.ask_cursor();
   if (!report) {
-    cursor_reply_due_ = true;
     pc_.set_cursor(CursorPos{0, 0});
     return;
   }
   int row = std::min(report->row, static_cast<int>(EmulatedPc::kRows));
   int column = std::min(report->column, static_cast<int>(EmulatedPc::kColumns));
   pc_.set_cursor(CursorPos{static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1)});
-}
-
-void TerminalMachine::drain_cursor_reply() {
-  if (!cursor_reply_due_) return;
-  cursor_reply_due_ = false;
-  const uint64_t give_up = monotonic_ms() + Tty::kCursorReplyMs / 2;
-  for (uint64_t now = monotonic_ms(); now < give_up; now = monotonic_ms()) {
-    if (!tty_.wait_readable(static_cast<int>(give_up - now)) || !tty_.read_into(decoder_)) return;
-    if (decoder_.take_cursor_report()) return;
-  }
 }
 
 CursorPos TerminalMachine::cursor() {
@@ -330,7 +304,7 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
   std::string command = command_line_.original_spelling(command_of(tail, length));
   flush();
   flush_stdout(true);
-  drain_cursor_reply();
+  input_.drain_late_reply();
   release_terminal();
   // Keys still unread in the terminal go to the child; keys the program has
   // read but not taken stay here for it.
@@ -346,7 +320,7 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
     if (deferred & SignalWatch::bit(SIGWINCH)) presenter_.resize(tty_.size());
   }
   cursor_known_ = false;
-  unread_seen_ = tty_.unread_bytes();
+  if (reads_keys()) input_.note_typed_ahead();
   return result;
 }
 

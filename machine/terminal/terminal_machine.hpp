@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "machine/emulated/pc.hpp"
-#include "machine/machine.hpp"
 #include "machine/hosted/command_line.hpp"
-#include "machine/terminal/key_decoder.hpp"
 #include "machine/hosted/output_text.hpp"
+#include "machine/machine.hpp"
 #include "machine/terminal/presenter.hpp"
 #include "machine/terminal/signals.hpp"
+#include "machine/terminal/terminal_input.hpp"
 #include "machine/terminal/tty.hpp"
 
 namespace kt {
@@ -68,10 +68,6 @@ class TerminalMachine final : public Machine {
   // Waits for input, a signal or `timeout_ms` (-1 for ever); reads nothing.
   // With `watch_keys` false only signals and the time end the wait.
   void wait_input(int timeout_ms, bool watch_keys);
-  // Counts a key press when the terminal sent more bytes that nobody read:
-  // keys typed during a wait stay in the terminal for the next reader (the
-  // command tamsel runs), yet the pause sees them go down.
-  void note_typed_ahead();
   void act_on_signals();
   void suspend();
   void resume();
@@ -80,8 +76,6 @@ class TerminalMachine final : public Machine {
   bool reads_keys() const { return tty_.keyboard_fd() >= 0; }
   bool shows_screen() const { return tty_.screen_fd() >= 0; }
   void learn_cursor();
-  // The terminal's reply to a question asked before, if it is still due.
-  void drain_cursor_reply();
   bool reads_visible_page(uint16_t segment, uint16_t offset, int bytes) const;
 
   EmulatedPc pc_;
@@ -89,7 +83,9 @@ class TerminalMachine final : public Machine {
   CommandLine command_line_;
   Tty tty_;
   SignalWatch signals_;
-  KeyDecoder decoder_;
+  // Keys typed during a wait stay in the terminal for the next reader (the
+  // command tamsel runs), yet the pause sees them go down.
+  TerminalInput input_{-1, -1};
   OutputText stdout_text_;
   bool stdin_console_ = false;
   bool stdout_console_ = false;
@@ -97,9 +93,6 @@ class TerminalMachine final : public Machine {
   bool held_ = false;  // raw mode and the presenter's picture, until released
   bool presenter_started_ = false;
   bool cursor_known_ = false;
-  bool cursor_reply_due_ = false;  // asked, not answered in time; may still come
-  int unread_seen_ = 0;             // unread bytes at the last look
-  uint32_t typed_ahead_presses_ = 0;
   uint64_t start_ms_ = 0;
 };
 

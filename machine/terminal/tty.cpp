@@ -1,13 +1,13 @@
 #include "machine/terminal/tty.hpp"
 
-#include "machine/terminal/write_all.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "machine/terminal/write_all.hpp"
 
 namespace kt {
 namespace {
@@ -76,43 +76,6 @@ TerminalSize Tty::size() const {
 
 void Tty::write_screen(const std::string& bytes) const {
   if (screen_ >= 0) write_all(screen_, bytes);
-}
-
-bool Tty::read_into(KeyDecoder& decoder) const {
-  if (control_ < 0) return true;
-  uint8_t buffer[256];
-  ssize_t n = read(control_, buffer, sizeof buffer);
-  if (n == 0) return false;
-  if (n < 0) return errno == EINTR || errno == EAGAIN;
-  uint64_t now = monotonic_ms();
-  for (ssize_t i = 0; i < n; ++i) decoder.feed(buffer[i], now);
-  return true;
-}
-
-bool Tty::wait_readable(int timeout_ms) const {
-  if (control_ < 0) return false;
-  pollfd in{control_, POLLIN, 0};
-  return poll(&in, 1, timeout_ms) > 0 && in.revents != 0;
-}
-
-int Tty::unread_bytes() const {
-  int count = 0;
-  if (control_ < 0 || ioctl(control_, FIONREAD, &count) != 0) return 0;
-  return count;
-}
-
-std::optional<CursorReport> Tty::ask_cursor(KeyDecoder& decoder) const {
-  if (control_ < 0 || screen_ < 0) return std::nullopt;
-  decoder.take_cursor_report();  // an answer to an earlier question
-  write_screen("\x1b[6n");
-  const uint64_t give_up = monotonic_ms() + kCursorReplyMs;
-  for (;;) {
-    if (std::optional<CursorReport> report = decoder.take_cursor_report()) return report;
-    uint64_t now = monotonic_ms();
-    if (now >= give_up) return std::nullopt;
-    if (wait_readable(static_cast<int>(give_up - now)) && !read_into(decoder)) return std::nullopt;
-    decoder.tick(monotonic_ms());
-  }
 }
 
 }  // namespace kt

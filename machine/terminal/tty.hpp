@@ -1,24 +1,17 @@
 // The terminal the program runs on: which descriptors carry keys, the screen
-// and the terminal's replies; raw mode and its undo; the size; the
-// cursor-position query.
+// and the terminal's replies; raw mode and its undo; the size.
 #pragma once
 
 #include <termios.h>
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
-#include "machine/hosted/clock.hpp"
-#include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/presenter.hpp"
 
 namespace kt {
 
 class Tty {
  public:
-  static constexpr int kCursorReplyMs = 200;
-
   Tty() = default;
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -50,20 +43,6 @@ class Tty {
   TerminalSize size() const;
   // Writes all of `bytes` to the screen; a terminal gone away is ignored.
   void write_screen(const std::string& bytes) const;
-
-  // Reads what the terminal has sent (one read, without waiting) into the
-  // decoder. False when the terminal has hung up.
-  bool read_into(KeyDecoder& decoder) const;
-  // Whether the terminal has sent something, waiting up to `timeout_ms`.
-  bool wait_readable(int timeout_ms) const;
-  // Bytes the terminal has sent that nobody has read yet.
-  int unread_bytes() const;
-
-  // Asks the terminal where its cursor is (CSI 6n) and reads the answer
-  // through `decoder`, which keeps any key that arrives meanwhile. Nothing
-  // when no answer comes within kCursorReplyMs; the answer may still come.
-  // A signal does not cut the wait short: it stays recorded for the caller.
-  std::optional<CursorReport> ask_cursor(KeyDecoder& decoder) const;
 
  private:
   int keyboard_ = -1;
