@@ -3,7 +3,7 @@
 # showed, the wrap at column 80, the scroll of rows 1-24 that moves the
 # terminal's own text and keeps row 25, clearing, colours, code page 437
 # glyphs, and the cursor position asked from the terminal.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/prelude.sh"
 
 CLS="printf '\\033[H\\033[2J'"
 
@@ -59,7 +59,7 @@ wait_for '^key 71'
 
 # A larger terminal: a cursor found below row 25 is brought into the 80 x 25 area.
 start_pane
-tmx resize-window -x 100 -y 40
+t resize-window -t "$PANE" -x 100 -y 40
 send "$CLS; seq 1 35; $PROBE cursor key"
 wait_for '^cursor'
 check "a cursor on row 36 counts as row 25" "cursor 25,1" "$(row 25)"
@@ -68,15 +68,15 @@ wait_for '^key 71'
 
 # A smaller terminal shows what fits and nothing else: no wrapped rows.
 start_pane
-tmx resize-window -x 60 -y 20
+t resize-window -t "$PANE" -x 60 -y 20
 send "$CLS; $PROBE line $x85 line short place 22 1 print unseen key; echo rc=\$?"
 wait_for '^short'
 check "a smaller terminal: the rows cut at its edge" "$(printf 'x%.0s' {1..60})|xxxxx|short" "$(row 1)|$(row 2)|$(row 3)"
 check "a smaller terminal: rows below it not shown" 0 "$(screen | grep -c unseen)"
-tmx resize-window -x 80 -y 25
+t resize-window -t "$PANE" -x 80 -y 25
 wait_row 22 unseen || true
 check "grown back to 80 x 25: what the program shows is painted" "$(printf 'x%.0s' {1..80})|unseen" "$(row 1)|$(row 22)"
 press q
 wait_for '^rc=0'
 
-finish
+end_suite

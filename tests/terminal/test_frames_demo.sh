@@ -4,16 +4,13 @@
 # the characters under attribute shadows kept; after a key the terminal shows
 # exactly what it showed before, every cell and colour, and the status is 0.
 # Prints the time from the start until every window has opened.
-
-bin=${1:?usage: test_frames_demo.sh BIN_DIR}
-demo=$bin/frames_demo
-sock=windows-demo
-source "$(dirname "$0")/suite.sh"
+source "$(dirname "$0")/prelude.sh"
+demo=$BIN/frames_demo
 require "$demo"
 
 # 25 full rows of letters, each row in its own colours, the last one without a
 # new line so that nothing scrolls.
-cat >"$work/fill.sh" <<'EOF'
+cat >"$WORK/fill.sh" <<'EOF'
 #!/bin/bash
 for row in $(seq 1 25); do
   letters=$(printf '%s' {A..Z}{a..z}{0..9} | cut -c$((row % 20 + 1))-$((row % 20 + 80)))
@@ -21,31 +18,21 @@ for row in $(seq 1 25); do
   [ $row = 25 ] || printf '\n'
 done
 EOF
-chmod +x "$work/fill.sh"
+chmod +x "$WORK/fill.sh"
 
-t -f /dev/null new-session -d -s idle -x 80 -y 25 \; set -g status off
-t new-session -d -s demo -x 80 -y 25 \
-  "env TERM=xterm-256color bash -c $(printf '%q' "$work/fill.sh; touch $work/filled;
-   while [ ! -e $work/go ]; do sleep 0.01; done; $demo; echo \$? >$work/status; sleep 600")"
-for _ in $(seq 100); do [ -e "$work/filled" ] && break; sleep 0.05; done
-sleep 0.2
+launch demo "$WORK/fill.sh; touch $WORK/filled; while [ ! -e $WORK/go ]; do sleep 0.01; done; $demo"
+within 10 test -e "$WORK/filled" || fail "the text was never written"
+within 10 eval '[ -n "$(pane_row demo 25)" ]' || fail "the text never showed"
 
 plain() { t capture-pane -p -t demo | head -25; }
 mapfile -t before < <(plain)
 colours_before=$(t capture-pane -p -e -t demo)
 
 started=$(now_ms)
-touch "$work/go"
-until plain | sed -n 22p | grep -qF "Press any key to put the screen back"; do
-  if [ $(($(now_ms) - started)) -gt 10000 ]; then
-    fail "the prompt never showed"
-    plain
-    exit 1
-  fi
-  sleep 0.01
-done
+touch "$WORK/go"
+wait_pane_row demo 22 "Press any key to put the screen back" || exit 1
 opened_ms=$(($(now_ms) - started))
-sleep 0.2
+# The prompt is written last, with the last window: the rest is on the screen.
 mapfile -t up < <(plain)
 
 # cells ROW COL TEXT: row ROW shows TEXT from column COL (1-based).
@@ -83,18 +70,11 @@ kept 19 7 20
 cells 19 29 "░░░░░░░░░░░░░░░░░░░░"
 
 t send-keys -t demo x
-for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.05; done
-sleep 0.2
-if [ ! -s "$work/status" ]; then
-  fail "still running after the key"
-else
-  [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
-fi
-[ "$(t capture-pane -p -e -t demo)" = "$colours_before" ] || {
+wait_exit demo 0
+within 5 eval '[ "$(t capture-pane -p -e -t demo)" = "$colours_before" ]' || {
   fail "the screen is not as it was before"
   diff <(echo "$colours_before") <(t capture-pane -p -e -t demo) | head -10 | cat -v
 }
 
 echo "start until every window has opened, seen through tmux: ${opened_ms} ms"
-[ $failures = 0 ] && echo "frames_demo: all checks passed"
-exit $((failures > 0))
+end_suite

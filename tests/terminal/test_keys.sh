@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keys typed at a real terminal reach the program as the PC's key codes, and a
 # key that ends a pause stays waiting for the next read.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/prelude.sh"
 
 # tmux key name, then what the probe prints for it.
 keys=(
@@ -25,7 +25,7 @@ type_keys() {
   for ((i = first; i < end; i++)); do
     name=${keys[2 * i]}
     expected=${keys[2 * i + 1]}
-    if [[ $name == é ]]; then tmx send-keys -l "$name"; else press "$name"; fi
+    if [[ $name == é ]]; then t send-keys -t "$PANE" -l "$name"; else press "$name"; fi
     wait_row $((i - first + 2)) "$expected" || check "key $name" "$expected" "$(row $((i - first + 2)))"
   done
   wait_for '^rc=0'
@@ -45,4 +45,4 @@ wait_for '^rc=0'
 check "the pause ends at the key, which stays for the next read" "waiting|resumed|key 7A|rc=0" \
   "$(screen | grep -E '^(waiting|resumed|key|rc=)' | paste -sd '|')"
 
-finish
+end_suite

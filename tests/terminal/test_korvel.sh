@@ -6,17 +6,13 @@
 # the cursor after the end, the usage screen and redirected input. Prints the
 # bytes sent per bar move (and fails above 44), the time to the first paint
 # and the time from Esc to the end.
-
-bin=${1:?usage: test_korvel.sh BIN_DIR}
-korvel=$bin/korvel
-sock=korvel
-source "$(dirname "$0")/suite.sh"
+source "$(dirname "$0")/prelude.sh"
+korvel=$BIN/korvel
 require "$korvel"
-root=$(cd "$(dirname "$0")/../.." && pwd)
 
 # Text that was on the terminal before: 25 full rows in changing colours, the
 # last one without a new line so that nothing scrolls.
-cat >"$work/fill.sh" <<'EOF'
+cat >"$WORK/fill.sh" <<'EOF'
 #!/bin/bash
 words="Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
 for row in $(seq 1 25); do
@@ -32,88 +28,50 @@ for row in $(seq 1 25); do
   [ $row = 25 ] || printf '\n'
 done
 EOF
-chmod +x "$work/fill.sh"
+chmod +x "$WORK/fill.sh"
 
-t -f /dev/null new-session -d -s idle -x 80 -y 25 \; set -g status off
-
-# start NAME [-c] COMMAND...: a pane filled with the text (blank with -c),
-# then, once the suite has taken the screen and touched NAME.go, COMMAND;
-# its exit status lands in NAME.status and the pane stays as it left it.
+# start NAME [-c] COMMAND...: a pane filled with the text (blank with -c);
+# COMMAND waits for go NAME.
 start() {
-  local name=$1 fill="$work/fill.sh"
+  local name=$1 fill="$WORK/fill.sh" shown=25
   shift
   if [ "$1" = -c ]; then
-    fill=true
+    fill=true shown=0
     shift
   fi
-  t new-session -d -s "$name" -x 80 -y 25 \
-    "env TERM=xterm-256color LANG=C.UTF-8 bash -c $(printf '%q' "$fill; touch $work/$name.filled;
-     while [ ! -e $work/$name.go ]; do sleep 0.01; done; $*; echo \$? >$work/$name.status; sleep 600")"
-  local tries=100
-  while [ ! -e "$work/$name.filled" ] && [ $tries -gt 0 ]; do
-    sleep 0.05
-    tries=$((tries - 1))
-  done
-  sleep 0.1
+  launch "$name" "$fill; touch $WORK/$name.filled; while [ ! -e $WORK/$name.go ]; do sleep 0.01; done; $*"
+  within 10 test -e "$WORK/$name.filled" || fail "$name: the text was never written"
+  [ $shown = 0 ] || within 10 eval '[ -n "$(pane_row "$name" 25)" ]' || fail "$name: the text never showed"
 }
 
-# go NAME: lets the command start, its output recorded in NAME.out.
+# go NAME: lets the command start, what it sends recorded in NAME.out.
 go() {
-  t pipe-pane -t "$1" "cat >$work/$1.out"
-  sleep 0.1
-  now_ms >"$work/$1.started"
-  touch "$work/$1.go"
+  t pipe-pane -t "$1" "cat >$WORK/$1.out"
+  now_ms >"$WORK/$1.started"
+  touch "$WORK/$1.go"
 }
 
 # wait_text NAME ROW TEXT: until row ROW of the pane contains TEXT; the time
 # it was first seen goes to NAME.seen.
 wait_text() {
-  local until=$(($(now_ms) + 5000))
-  until t capture-pane -p -t "$1" | sed -n "${2}p" | grep -qF -- "$3"; do
-    if [ "$(now_ms)" -gt $until ]; then
-      fail "$1: row $2 never showed '$3'"
-      t capture-pane -p -t "$1"
-      return 1
-    fi
-  done
-  now_ms >"$work/$1.seen"
-  sleep 0.2  # the rest of the frame
+  wait_pane_row "$@" || return 1
+  now_ms >"$WORK/$1.seen"
 }
 
-# finish NAME STATUS: waits for the command to end; checks its exit status.
-finish() {
-  local tries=100
-  while [ ! -s "$work/$1.status" ] && [ $tries -gt 0 ]; do
-    sleep 0.05
-    tries=$((tries - 1))
-  done
-  sleep 0.2
-  if [ ! -s "$work/$1.status" ]; then
-    fail "$1: still running"
-    return 1
-  fi
-  [ "$(cat "$work/$1.status")" = "$2" ] || fail "$1: exit status $(cat "$work/$1.status"), expected $2"
-}
-
+# keys NAME KEY...: tmux's named keys; raw NAME STRING: the bytes of STRING,
+# as a terminal would send them.
 keys() {
   local name=$1
   shift
-  local key
-  for key in "$@"; do
-    t send-keys -t "$name" "$key"
-    sleep 0.15
-  done
+  t send-keys -t "$name" "$@"
 }
-raw() { # raw NAME STRING: the bytes of STRING, as a terminal would send them
-  t send-keys -t "$1" -l "$2"
-  sleep 0.15
-}
+raw() { t send-keys -t "$1" -l "$2"; }
 
 # --- Screens as cells -----------------------------------------------------------
-# screen NAME: 25 lines, one a row, of 80 cells "char/fg/bg/attrs" separated
+# cells_of NAME: 25 lines, one a row, of 80 cells "char/fg/bg/attrs" separated
 # by \x1f; colours are SGR numbers (0-7, 8-15 bright, or d for the default);
 # the foreground of a blank, which does not show, is "-".
-screen() {
+cells_of() {
   local line
   t capture-pane -p -e -N -t "$1" | head -25 | while IFS= read -r line; do
     local out="" fg=d bg=d attrs="" i=0 n=0 ch
@@ -177,12 +135,22 @@ paint() {
   rows[row - 1]=$out
 }
 
-# same NAME WHAT EXPECTED_VAR: the pane equals the screen in EXPECTED_VAR.
+# matches NAME EXPECTED_VAR: whether the pane equals the screen in EXPECTED_VAR.
+matches() {
+  local -n wanted=$2
+  local -a now
+  mapfile -t now < <(cells_of "$1")
+  [ "${now[*]}" = "${wanted[*]}" ]
+}
+
+# same NAME WHAT EXPECTED_VAR: the pane comes to equal the screen in
+# EXPECTED_VAR within 5 seconds; else the first cell that differs fails.
 same() {
   local name=$1 what=$2
+  within 5 matches "$name" "$3" && return
   local -n want=$3
   local -a got
-  mapfile -t got < <(screen "$name")
+  mapfile -t got < <(cells_of "$name")
   local r
   for r in $(seq 0 24); do
     [ "${got[r]}" = "${want[r]}" ] && continue
@@ -225,22 +193,23 @@ q() { printf '%q ' "$@"; }
 
 # --- The menu over the text; Down, Enter: status 2; the menu stays -----------
 start menu "$(q "$korvel" 10 5 red green /tcolour)"
-mapfile -t before < <(screen menu)
+mapfile -t before < <(cells_of menu)
 go menu
 if wait_text menu 5 "┌[COLOUR]┐"; then
-  first_paint=$(($(cat "$work/menu.seen") - $(cat "$work/menu.started")))
+  first_paint=$(($(cat "$WORK/menu.seen") - $(cat "$WORK/menu.started")))
   expected=("${before[@]}")
   paint_colour_menu expected 1
   same menu "menu drawn" expected
-  out_before=$(stat -c %s "$work/menu.out")
+  quiet "$WORK/menu.out"
+  out_before=$(stat -c %s "$WORK/menu.out")
   keys menu Down
-  sleep 0.3
-  move_bytes=$(($(stat -c %s "$work/menu.out") - out_before))
   expected=("${before[@]}")
   paint_colour_menu expected 2
   same menu "bar on GREEN" expected
+  quiet "$WORK/menu.out"
+  move_bytes=$(($(stat -c %s "$WORK/menu.out") - out_before))
   keys menu Enter
-  finish menu 2
+  wait_exit menu 2
   same menu "after the end" expected
   expect_cursor_home menu
   echo "bytes written for one bar move (selections of width 7): $move_bytes"
@@ -250,21 +219,21 @@ fi
 
 # --- The same with /R: the window, its title and its shadow are gone ---------
 start restore "$(q "$korvel" 10 5 red green /tcolour /r)"
-mapfile -t before < <(screen restore)
+mapfile -t before < <(cells_of restore)
 go restore
 if wait_text restore 5 "┌[COLOUR]┐"; then
   expected=("${before[@]}")
   paint_colour_menu expected 1
   same restore "menu drawn" expected
   keys restore Down Enter
-  finish restore 2
+  wait_exit restore 2
   same restore "restored" before
   expect_cursor_home restore
 fi
 
 # --- /C clears for the menu; with /R the text comes back; Esc alone: 0 -------
 start clear "$(q "$korvel" 30 12 /c yes no /r)"
-mapfile -t before < <(screen clear)
+mapfile -t before < <(cells_of clear)
 go clear
 if wait_text clear 12 "┌──────┐"; then
   row1=$(t capture-pane -p -t clear | sed -n 1p | tr -d ' ')
@@ -272,9 +241,9 @@ if wait_text clear 12 "┌──────┐"; then
   keys clear Down
   escape_sent=$(now_ms)
   t send-keys -t clear Escape
-  while [ ! -s "$work/clear.status" ] && [ $(($(now_ms) - escape_sent)) -lt 3000 ]; do sleep 0.005; done
+  while [ ! -s "$WORK/clear.status" ] && [ $(($(now_ms) - escape_sent)) -lt 3000 ]; do sleep 0.005; done
   escape_ms=$(($(now_ms) - escape_sent))
-  finish clear 0
+  wait_exit clear 0
   same clear "restored after the clear" before
   expect_cursor_home clear
   echo "Esc alone to the end of the program, seen through tmux: ${escape_ms} ms"
@@ -282,7 +251,7 @@ fi
 
 # --- Arrows in both cursor modes, ignored keys, Up from the top wraps --------
 start arrows "$(q "$korvel" 10 5 a b c d)"
-mapfile -t before < <(screen arrows)
+mapfile -t before < <(cells_of arrows)
 go arrows
 if wait_text arrows 5 "┌─────┐"; then
   raw arrows $'\e[B'   # 2
@@ -294,7 +263,7 @@ if wait_text arrows 5 "┌─────┐"; then
   raw arrows $'\eOA'   # 2
   keys arrows Up Up    # 1, then 4
   keys arrows Enter
-  finish arrows 4
+  wait_exit arrows 4
   expected=("${before[@]}")
   paint expected 5 9 "┌─────┐" 0 2
   paint expected 6 9 "│ A   │" 0 2
@@ -309,12 +278,12 @@ if wait_text arrows 5 "┌─────┐"; then
 fi
 
 # --- A shell script branching on the status with case ------------------------
-start script "$(q env KORVEL="$korvel" "$root/examples/menu_demo.sh")"
-mapfile -t before < <(screen script)
+start script "$(q env KORVEL="$korvel" "$ROOT/examples/menu_demo.sh")"
+mapfile -t before < <(cells_of script)
 go script
 if wait_text script 5 "┌[MAIN]────┐"; then
   keys script Up Enter  # the last line: QUIT
-  finish script 0
+  wait_exit script 0
   got=$(t capture-pane -p -t script | sed -n 1p)
   [[ $got == "QUIT picked."* ]] || fail "script: row 1 is '$got', expected the case branch of QUIT"
   expected=("${before[@]}")
@@ -325,7 +294,7 @@ fi
 # --- Fewer than four words: the usage screen ---------------------------------
 start usage "$(q "$korvel" 10 5 a)"
 go usage
-finish usage 0
+wait_exit usage 0
 usage_lines=(
   ''
   'Korvel v1.0   Pop-up Menu Program'
@@ -347,17 +316,13 @@ done
 
 # --- Redirected input: CR picks, end of input ends with 0 and no restore -----
 start piped "printf 'x\\r' | $(q "$korvel" 10 5 x y /r)"
-mapfile -t before < <(screen piped)
+mapfile -t before < <(cells_of piped)
 go piped
-finish piped 1
+wait_exit piped 1
 same piped "restored" before
 start empty "$(q "$korvel" 10 5 x y /r) </dev/null"
 go empty
-finish empty 0
+wait_exit empty 0
 wait_text empty 5 "┌─────┐" || true
 
-if [ $failures -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "korvel terminal suite: all passed"
+end_suite

@@ -2,7 +2,7 @@
 # Redirected standard input and output, with and without a terminal: printing
 # goes to standard output as UTF-8 with LF line ends, keys come from standard
 # input, and with no terminal at all nothing is shown and everything works.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/prelude.sh"
 
 cd "$WORK"
 
@@ -33,8 +33,7 @@ check "no answer from the terminal: the cursor starts at the top left" 1 "$(grep
 # A terminal, standard output redirected: keys still come from the terminal.
 start_pane
 send "stty -a >before; $PROBE line ready key >out; echo rc=\$?; stty -a >after"
-deadline=$((SECONDS + 10))
-until grep -q ready out 2>/dev/null || ((SECONDS > deadline)); do sleep 0.05; done
+within 10 grep -q ready out 2>/dev/null || true
 press q
 wait_for '^rc=0'
 check "stdout redirected: printed to the file, keys from the terminal" "ready|key 71" "$(paste -sd '|' out)"
@@ -52,4 +51,4 @@ wait_for '^rc=0'
 check "stdin redirected: printed on the screen, keys from the input" "shown|key 7A|rc=0" \
   "$(screen | grep -E '^(shown|key|rc=)' | paste -sd '|')"
 
-finish
+end_suite

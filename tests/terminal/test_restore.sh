@@ -3,7 +3,7 @@
 # cursor shown, the main screen; after each terminating signal, Ctrl-C and
 # Ctrl-\ typed at the terminal, suspend and resume, the end of input and a
 # fatal error. The exit statuses are those of the shell's conventions.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/prelude.sh"
 
 # Runs the probe (with `save`, so it draws on the alternate screen) between
 # two `stty -a`; leaves it waiting for a key.
@@ -60,8 +60,7 @@ check "stopped: terminal modes as before" "" "$(cd "$WORK" && diff before during
 check "stopped: cursor shown, main screen" "1 0" "$(pane '#{cursor_flag} #{alternate_on}')"
 send "fg"
 wait_for '^ready'
-deadline=$((SECONDS + 5))
-until [[ "$(pane '#{cursor_flag}')" == 0 ]] || ((SECONDS > deadline)); do sleep 0.05; done
+within 5 eval '[[ "$(pane "#{cursor_flag}")" == 0 ]]' || true
 check "resumed: the probe's screen again" "0 1 ready" "$(pane '#{cursor_flag} #{alternate_on}') $(row 1)"
 press q
 wait_for '^key 71'
@@ -79,8 +78,8 @@ start_pane
 start_probe fail
 wait_for '^Hit any key to return to system'
 check "fatal error report" 1 "$(screen | grep -cE '^Illegal function call in module PROBE    at address [0-9A-F]{4}:[0-9A-F]{4}$')"
-sleep 1  # keys typed in the report's first moments are thrown away
-press x
+# Keys typed in the report's first moments are thrown away: type until one counts.
+within 10 eval 'press x; screen | grep -q "^rc="' || true
 check_restored "fatal error" 0
 
-finish
+end_suite

@@ -3,7 +3,7 @@
 # gets the terminal in its normal modes, its output stays, the program's
 # output goes on where the child left the cursor, the command keeps the
 # user's spelling, COMSPEC names the interpreter, Ctrl-C belongs to the child.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/prelude.sh"
 
 cat >"$WORK/Child.sh" <<'SCRIPT'
 #!/bin/sh
@@ -44,8 +44,8 @@ start_pane
 send "COMSPEC=/nonexistent/sh $PROBE run ls; echo rc=\$?"
 wait_for '^Hit any key'
 check "no interpreter: the report" 1 "$(screen | grep -c '^Illegal function call in module PROBE')"
-sleep 1  # keys typed in the report's first moments are thrown away
-press x
+# Keys typed in the report's first moments are thrown away: type until one counts.
+within 10 eval 'press x; screen | grep -q "^rc="' || true
 wait_for '^rc=0'
 
-finish
+end_suite
