@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test deps demo clean
+.PHONY: all dos win test deps demo install clean
+PREFIX ?= /usr/local
 
 all:
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -36,6 +37,10 @@ demo:
 	tools/install-deps build
 	$(MAKE) all
 	examples/demo
+
+# The programs, stripped, and their manual pages under PREFIX.
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 clean:
 	rm -rf $(BUILD)
