@@ -1,0 +1,35 @@
+// SETTICKS [/M] N: sets the BIOS tick count (0040:006Ch, 18.2 a second from
+// midnight, from which DOS gives the time of day) to the decimal N and
+// clears the midnight flag. With /M the count restarts at midnight from now
+// on, as on a PC: SETTICKS stays resident with a hook on the timer.
+#include "tests/dos/programs/dos_helper.hpp"
+
+extern "C" {
+void midnight_handler();
+extern uint32_t midnight_chain;
+}
+
+extern "C" [[noreturn]] void dos_main() {
+  using namespace kt::dos;
+  char word[32];
+  TailWords words;
+  bool midnight = false;
+  uint32_t ticks = 0;
+  while (words.next(word)) {
+    if (word[0] == '/') {
+      midnight = true;
+    } else {
+      ticks = parse_number(word, 10);
+    }
+  }
+  disable_interrupts();
+  far_poke16(0x40, 0x6C, static_cast<uint16_t>(ticks));
+  far_poke16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
+  far_poke8(0x40, 0x70, 0);
+  enable_interrupts();
+  if (midnight) {
+    hook_interrupt(kTimerTickVector, midnight_handler, midnight_chain);
+    stay_resident();
+  }
+  end_program(0);
+}
