@@ -37,12 +37,16 @@ bool read_call_graph(const std::string& path, Graph& graph) {
     std::fprintf(stderr, "stack_depth: cannot read %s\n", path.c_str());
     return false;
   }
-  static const std::regex node(R"re(^node: \{ title: "([^"]+)" label: ".*\\n(\d+) bytes)re");
+  static const std::regex node(R"re(^node: \{ title: "([^"]+)" label: ".*\\n(\d+) bytes \(([a-z,]+)\))re");
   static const std::regex edge(R"re(^edge: \{ sourcename: "([^"]+)" targetname: "([^"]+)")re");
   std::string line;
   std::smatch m;
   while (std::getline(in, line)) {
     if (std::regex_search(line, m, node)) {
+      if (m[3] == "dynamic") {  // neither static nor bounded: alloca or a variable-length array
+        std::fprintf(stderr, "stack_depth: %s uses the stack without bound\n", symbol(m[1]).c_str());
+        return false;
+      }
       long& bytes = graph.frame[m[1]];
       bytes = std::max(bytes, std::stol(m[2]));
     } else if (std::regex_search(line, m, edge)) {

@@ -67,7 +67,8 @@ table_cases() {
 # Cases checked against what the programs are defined to do, not the sim:
 # the fatal error report (to a file, and on the screen waiting for a key that
 # arrives later), TAMSEL's output to a file, the pause ended by a key that
-# stays for the next program, a pause across midnight, the DOS version.
+# stays for the next program, break checking off for the run and put back, a
+# pause across midnight, the DOS version.
 colour_checks() {
   cat <<END
 SET COMSPEC=C:\\NONE.COM
@@ -77,8 +78,11 @@ TAMSEL 00:00 ECHO
 SET COMSPEC=Z:\\COMMAND.COM
 SCRDUMP FATALKEY.AFT
 TAMSEL 00:00 ECHO > RUNOUT.TXT
+BREAK ON
 KEYS /W9 ${key_code[A]}
 PAUSEPRB 10 > PAUSE.TXT
+BREAK > BREAK.TXT
+BREAK OFF
 CHOICE /C:AB /N > NUL
 CALL STATUS CHOICE.ST
 VER SET 2 0
@@ -148,12 +152,14 @@ check "TAMSEL runs ECHO through COMMAND.COM" "ECHO is on.|Tamsel V1.0  Execution
   "$(text RUNOUT.TXT | tail -2 | paste -sd'|')"
 
 # A key that goes down during the pause ends it and stays for the next program.
-read -r _ ticks _ wrapped _ waiting < <(text PAUSE.TXT) || true
+read -r _ ticks _ wrapped _ waiting _ break_checking < <(text PAUSE.TXT) || true
 check "a key ends the pause early" 1 "$(( ${ticks:-999} >= 9 && ${ticks:-999} < 40 ))"
 check "the key is left in the buffer" "$((0x${key_code[A]}))" "${waiting:-none}"
 check "the next program reads the key (CHOICE answers A)" 1 "$(text CHOICE.ST)"
+check "break checking is off while a program runs" 0 "${break_checking:-none}"
+check "break checking is put back at the end" "BREAK is on" "$(text BREAK.TXT)"
 
-read -r _ ticks _ wrapped _ waiting < <(text MIDNIGHT.TXT) || true
+read -r _ ticks _ wrapped _ < <(text MIDNIGHT.TXT) || true
 check "a pause across midnight lasts its 18 ticks" 1 "$(( ${ticks:-999} >= 18 && ${ticks:-999} < 25 ))"
 check "the BIOS count restarted at midnight during it" 1 "${wrapped:-none}"
 

@@ -1,6 +1,7 @@
 // PAUSEPRB SECONDS: the console's pause on the dos machine, for the test
 // suite. Pauses, then prints to standard output
-//   TICKS <ticks the pause took> WRAPPED <1 when the BIOS count passed midnight> KEY <waiting key, 0 for none>
+//   TICKS <ticks the pause took> WRAPPED <1 when the BIOS count passed midnight>
+//   KEY <waiting key, 0 for none> BREAK <DOS break checking during the run, 0 or 1>
 // The waiting key is left in the buffer for the next program.
 #include "common/console.hpp"
 #include "common/text_ops.hpp"
@@ -29,6 +30,13 @@ uint16_t waiting_key() {
   return dos::keyboard_call(r) ? r.ax : 0;
 }
 
+bool break_checking() {
+  dos::Registers r;
+  r.ax = 0x3300;
+  dos::dos_call(r);
+  return (r.dx & 0xFF) != 0;
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void dos_main() {
@@ -47,6 +55,7 @@ extern "C" [[noreturn]] void dos_main() {
   print_field(console, "TICKS ", elapsed);
   print_field(console, "WRAPPED ", wrapped ? 1 : 0);
   print_field(console, "KEY ", waiting_key());
+  print_field(console, "BREAK ", break_checking() ? 1 : 0);
   console.print_line(Text());
   rt.end();
 }
