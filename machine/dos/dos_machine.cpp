@@ -1,5 +1,6 @@
 #include "machine/dos/dos_machine.hpp"
 
+#include "machine/dos/bios_data.hpp"
 #include "machine/dos/exec.hpp"
 #include "machine/dos/real_mode.hpp"
 
@@ -16,15 +17,16 @@ constexpr uint16_t kPspTail = 0x81;
 constexpr uint16_t kPspEnd = 0x100;
 constexpr uint16_t kEnvironmentLimit = 0x8000;  // DOS keeps an environment under 32 KB
 
-// BIOS data area (segment 40h).
-constexpr uint16_t kBiosKeyFlags = 0x17;        // shift keys held: bits 0-3
-constexpr uint16_t kBiosKeyFlags2 = 0x18;       // more keys held; bit 3 is the pause state
-constexpr uint8_t kHeldKeys2Mask = 0xF7;
-constexpr uint16_t kBiosBufferTail = 0x1C;
-constexpr uint16_t kBiosTicks = 0x6C;
-constexpr uint16_t kBiosKeyboardType = 0x96;   // bit 4: enhanced keyboard
+using dos::kBiosBufferTail;
+using dos::kBiosKeyFlags;
+using dos::kBiosKeyFlags2;
+using dos::kBiosKeyboardType;
+using dos::kBiosTicks;
+using dos::kTicksPerDay;
+
+constexpr uint8_t kHeldShiftKeys = 0x0F;
+constexpr uint8_t kHeldKeys2 = 0xF7;  // all but the pause state
 constexpr uint8_t kEnhancedKeyboard = 0x10;
-constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // Device information of a handle (INT 21h AX=4400h).
 constexpr uint16_t kIsDevice = 0x80;
@@ -38,10 +40,12 @@ constexpr uint16_t kStdout = 1;
 constexpr uintptr_t kNearCallLength = 6;
 
 constexpr uint8_t kCr = 0x0D;
+constexpr uint16_t kDos2 = 0x0200;
+constexpr uint16_t kStatusPortOffset = 6;  // the display-status port beside the controller's
+constexpr uint8_t kInRetrace = 0x01;
 
 bool handle_is_console(uint16_t handle, uint16_t console_bit) {
-  Registers r;
-  r.ax = 0x4400;
+  Registers r{0x4400};  // device information: DX
   r.bx = handle;
   if (dos::dos_call(r)) return false;
   return (r.dx & kIsDevice) && (r.dx & console_bit);
@@ -52,29 +56,22 @@ uint8_t bios_byte(uint16_t offset) { return dos::far_peek8(kBiosDataSeg, offset)
 
 // The BIOS key flags of the keys held down at this moment.
 uint16_t held_keys() {
-  return static_cast<uint16_t>((bios_byte(kBiosKeyFlags) & 0x0F) | ((bios_byte(kBiosKeyFlags2) & kHeldKeys2Mask) << 8));
-}
-
-Registers video_registers(uint16_t ax) {
-  Registers r;
-  r.ax = ax;
-  return r;
+  return static_cast<uint16_t>((bios_byte(kBiosKeyFlags) & kHeldShiftKeys) | ((bios_byte(kBiosKeyFlags2) & kHeldKeys2) << 8));
 }
 
 }  // namespace
 
 DosMachine::DosMachine() {
-  Registers r;
-  r.ax = 0x3000;
+  Registers r{0x3000};  // the version: major in AL, minor in AH (DOS 1 gives AL = 0)
   dos::dos_call(r);
   version_ = static_cast<uint16_t>(((r.ax & 0xFF) << 8) | (r.ax >> 8));
   stdin_console_ = handle_is_console(kStdin, kIsConsoleInput);
   stdout_console_ = handle_is_console(kStdout, kIsConsoleOutput);
-  if (version_ >= 0x0200) {
-    r.ax = 0x3300;
+  if (version_ >= kDos2) {
+    r.ax = 0x3300;  // break checking: DL = 1 on
     dos::dos_call(r);
     saved_break_ = static_cast<uint8_t>(r.dx);
-    r.ax = 0x3301;
+    r.ax = 0x3301;  // off for the run
     r.dx = 0;
     dos::dos_call(r);
   }
@@ -115,8 +112,7 @@ int DosMachine::environment(const char* prefix, char* out, int capacity) {
 }
 
 TimeOfDay DosMachine::time_of_day() {
-  Registers r;
-  r.ax = 0x2C00;
+  Registers r{0x2C00};  // CH hours, CL minutes, DH seconds, DL hundredths
   dos::dos_call(r);
   return TimeOfDay{static_cast<uint8_t>(r.cx >> 8), static_cast<uint8_t>(r.cx), static_cast<uint8_t>(r.dx >> 8),
                    static_cast<uint8_t>(r.dx)};
@@ -124,9 +120,11 @@ TimeOfDay DosMachine::time_of_day() {
 
 uint32_t DosMachine::ticks() {
   // The timer interrupt changes both words: read them with interrupts off.
-  dos::disable_interrupts();
-  uint32_t raw = bios_word(kBiosTicks) | static_cast<uint32_t>(bios_word(kBiosTicks + 2)) << 16;
-  dos::enable_interrupts();
+  uint32_t raw;
+  {
+    dos::InterruptsOff off;
+    raw = bios_word(kBiosTicks) | static_cast<uint32_t>(bios_word(kBiosTicks + 2)) << 16;
+  }
   // At midnight the BIOS starts again from 0 (and sets its rollover flag,
   // which DOS clears whenever it reads the clock): a count lower than the
   // last one seen means a day has passed.
@@ -135,17 +133,18 @@ uint32_t DosMachine::ticks() {
   return day_ticks_ + raw;
 }
 
+// With an enhanced keyboard the BIOS's enhanced functions (10h, 11h) give
+// every key, the grey keys with their E0h character; the older ones (00h,
+// 01h), all an early BIOS has, hold back keys an 84-key keyboard lacks.
 bool DosMachine::enhanced_keyboard() const { return (bios_byte(kBiosKeyboardType) & kEnhancedKeyboard) != 0; }
 
 bool DosMachine::key_ready() {
-  Registers r;
-  r.ax = enhanced_keyboard() ? 0x1100 : 0x0100;
+  Registers r{static_cast<uint16_t>(enhanced_keyboard() ? 0x1100 : 0x0100)};  // ZF clear: a key waits
   return dos::keyboard_call(r);
 }
 
 uint16_t DosMachine::take_key() {
-  Registers r;
-  r.ax = enhanced_keyboard() ? 0x1000 : 0x0000;
+  Registers r{static_cast<uint16_t>(enhanced_keyboard() ? 0x1000 : 0x0000)};  // AH scan code, AL character
   dos::keyboard_call(r);
   return r.ax;
 }
@@ -163,8 +162,7 @@ uint32_t DosMachine::key_presses() {
 }
 
 bool DosMachine::read_stdin(uint8_t& byte) {
-  Registers r;
-  r.ax = 0x3F00;
+  Registers r{0x3F00};  // read from a handle: AX bytes read, 0 at the end
   r.bx = kStdin;
   r.cx = 1;
   r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&byte));
@@ -172,8 +170,7 @@ bool DosMachine::read_stdin(uint8_t& byte) {
 }
 
 void DosMachine::write_stdout(const uint8_t* bytes, int count) {
-  Registers r;
-  r.ax = 0x4000;
+  Registers r{0x4000};  // write to a handle
   r.bx = kStdout;
   r.cx = static_cast<uint16_t>(count);
   r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(bytes));
@@ -182,8 +179,7 @@ void DosMachine::write_stdout(const uint8_t* bytes, int count) {
 
 void DosMachine::direct_console_out(uint8_t ch) {
   // DL = FFh would ask for input instead; the report prints only text.
-  Registers r;
-  r.ax = 0x0600;
+  Registers r{0x0600};
   r.dx = ch;
   dos::dos_call(r);
 }
@@ -203,19 +199,19 @@ void DosMachine::interrupts(bool enabled) {
 }
 
 void DosMachine::wait_retraces(uint32_t count) {
-  uint16_t status = static_cast<uint16_t>(bios_word(kBiosCrtPort) + 6);
+  uint16_t status = static_cast<uint16_t>(bios_word(kBiosCrtPort) + kStatusPortOffset);
   for (uint32_t i = 0; i < count; ++i) {
     dos::disable_interrupts();
-    while (dos::port_in(status) & 1) {
+    while (dos::port_in(status) & kInRetrace) {
     }
-    while (!(dos::port_in(status) & 1)) {
+    while (!(dos::port_in(status) & kInRetrace)) {
     }
     dos::enable_interrupts();
   }
 }
 
 void DosMachine::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
-  Registers r = video_registers(static_cast<uint16_t>(0x0600 | (lines & 0xFF)));
+  Registers r{static_cast<uint16_t>(0x0600 | (lines & 0xFF))};  // scroll up the active page
   r.bx = static_cast<uint16_t>(attribute << 8);
   r.cx = static_cast<uint16_t>(top << 8 | left);
   r.dx = static_cast<uint16_t>(bottom << 8 | right);
@@ -223,25 +219,25 @@ void DosMachine::scroll_up(int top, int left, int bottom, int right, int lines, 
 }
 
 CursorPos DosMachine::cursor() {
-  Registers r = video_registers(0x0300);  // page 0 in BH
+  Registers r{0x0300};  // the cursor of page 0 (BH): DH row, DL column, CX shape
   dos::video_call(r);
   return CursorPos{static_cast<uint8_t>(r.dx >> 8), static_cast<uint8_t>(r.dx)};
 }
 
 void DosMachine::set_cursor(CursorPos pos) {
-  Registers r = video_registers(0x0200);
+  Registers r{0x0200};  // on page 0 (BH)
   r.dx = static_cast<uint16_t>(pos.row << 8 | pos.column);
   dos::video_call(r);
 }
 
 uint16_t DosMachine::cursor_shape() {
-  Registers r = video_registers(0x0300);
+  Registers r{0x0300};  // page 0
   dos::video_call(r);
   return r.cx;
 }
 
 void DosMachine::set_cursor_shape(uint16_t shape) {
-  Registers r = video_registers(0x0100);
+  Registers r{0x0100};  // CH start line (bit 5: hidden), CL end line
   r.cx = shape;
   dos::video_call(r);
 }
@@ -262,15 +258,14 @@ int DosMachine::run_program(const char* program, const uint8_t* tail, int length
 }
 
 void DosMachine::exit(uint8_t status) {
-  if (version_ < 0x0200) {
+  if (version_ < kDos2) {
     asm volatile("int $0x20");  // DOS 1 has no exit status; CS is the PSP
     __builtin_unreachable();
   }
-  Registers r;
-  r.ax = 0x3301;
+  Registers r{0x3301};  // break checking as it was
   r.dx = saved_break_;
   dos::dos_call(r);
-  r.ax = static_cast<uint16_t>(0x4C00 | status);
+  r.ax = static_cast<uint16_t>(0x4C00 | status);  // terminate with the status in AL
   dos::dos_call(r);
   __builtin_unreachable();
 }

@@ -74,6 +74,18 @@ inline uint8_t port_in(uint16_t port) {
 inline void disable_interrupts() { asm volatile("cli" ::: "memory"); }
 inline void enable_interrupts() { asm volatile("sti" ::: "memory"); }
 
+// Interrupts off for the life of the object, then as they were before.
+class InterruptsOff {
+ public:
+  InterruptsOff() { asm volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags_) : : "memory"); }
+  ~InterruptsOff() { asm volatile("pushl %0\n\tpopfl" : : "r"(flags_) : "memory", "cc"); }
+  InterruptsOff(const InterruptsOff&) = delete;
+  InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+ private:
+  uint32_t flags_;
+};
+
 // A pointer to a fixed offset of the program's own segment (the PSP's fields),
 // laundered so that the compiler treats it as any other pointer.
 template <typename T>

@@ -5,6 +5,7 @@
 // The waiting key is left in the buffer for the next program.
 #include "common/console.hpp"
 #include "common/text_ops.hpp"
+#include "machine/dos/bios_data.hpp"
 #include "machine/dos/dos_machine.hpp"
 #include "tests/dos/programs/dos_helper.hpp"
 
@@ -13,7 +14,8 @@ namespace {
 using namespace kt;
 
 uint32_t bios_ticks(Machine& machine) {
-  return machine.peek16(kBiosDataSeg, 0x6C) | static_cast<uint32_t>(machine.peek16(kBiosDataSeg, 0x6E)) << 16;
+  return machine.peek16(kBiosDataSeg, dos::kBiosTicks) |
+         static_cast<uint32_t>(machine.peek16(kBiosDataSeg, dos::kBiosTicks + 2)) << 16;
 }
 
 void print_field(Console& console, const char* name, uint32_t value) {

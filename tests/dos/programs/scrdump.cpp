@@ -3,6 +3,7 @@
 // names the monochrome controller, B800h otherwise), then the cursor's row
 // and column (0-based) and its shape (a 16-bit word), as INT 10h reports them.
 // Ends with status 1 when the file cannot be written.
+#include "machine/machine.hpp"
 #include "tests/dos/programs/dos_helper.hpp"
 
 namespace {
@@ -26,7 +27,9 @@ extern "C" [[noreturn]] void dos_main() {
   char name[32];
   TailWords words;
   if (!words.next(name)) end_program(1);
-  uint16_t segment = (far_peek16(0x40, 0x63) & 0xFF) == 0xB4 ? 0xB000 : 0xB800;
+  constexpr uint8_t kMonochromePort = 0xB4;  // low byte of 3B4h
+  uint16_t crt = far_peek16(kt::kBiosDataSeg, kt::kBiosCrtPort);
+  uint16_t segment = (crt & 0xFF) == kMonochromePort ? kt::kMonoSeg : kt::kColourSeg;
   for (int i = 0; i < kCells; ++i) dump.cells[i] = far_peek16(segment, static_cast<uint16_t>(2 * i));
   Registers r;
   r.ax = 0x0300;  // page 0 in BH

@@ -2,6 +2,8 @@
 // midnight, from which DOS gives the time of day) to the decimal N and
 // clears the midnight flag. With /M the count restarts at midnight from now
 // on, as on a PC: SETTICKS stays resident with a hook on the timer.
+#include "machine/dos/bios_data.hpp"
+#include "machine/machine.hpp"
 #include "tests/dos/programs/dos_helper.hpp"
 
 extern "C" {
@@ -23,9 +25,9 @@ extern "C" [[noreturn]] void dos_main() {
     }
   }
   disable_interrupts();
-  far_poke16(0x40, 0x6C, static_cast<uint16_t>(ticks));
-  far_poke16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
-  far_poke8(0x40, 0x70, 0);
+  far_poke16(kt::kBiosDataSeg, kBiosTicks, static_cast<uint16_t>(ticks));
+  far_poke16(kt::kBiosDataSeg, kBiosTicks + 2, static_cast<uint16_t>(ticks >> 16));
+  far_poke8(kt::kBiosDataSeg, kBiosMidnightFlag, 0);
   enable_interrupts();
   if (midnight) {
     hook_interrupt(kTimerTickVector, midnight_handler, midnight_chain);
