@@ -5,8 +5,9 @@ dos_lines() { sed 's/$/\r/'; }
 
 # dosbox_run DRIVE MACHINE: runs DRIVE/RUN.BAT in one DOSBox start, DRIVE
 # mounted as C:, on MACHINE (svga_s3 for a colour adapter, hercules for the
-# monochrome one), as fast as the host allows; gives up after 120 s. DOSBox's
-# own exit status is always 0: the batch file writes its results to files.
+# monochrome one), as fast as the host allows, with conventional memory only
+# (no upper memory blocks); gives up after 120 s. DOSBox's own exit status
+# is always 0: the batch file writes its results to files.
 dosbox_run() {
   local conf
   conf=$(mktemp)
@@ -23,6 +24,8 @@ cycles=max
 nosound=true
 [speaker]
 pcspeaker=false
+[dos]
+umb=false
 [autoexec]
 mount c "$1"
 c:

@@ -22,6 +22,12 @@ check() {  # check WHAT EXPECTED ACTUAL
   if [ "$2" = "$3" ]; then echo "ok: $1"; else fail "$1: expected [$2], got [$3]"; fi
 }
 
+# Paragraphs that DOSBox's COMMAND.COM needs at the most, its environment included.
+readonly kInterpreterRoom=200
+# A .COM's first stack word lies 2 bytes below the top of its memory, so the
+# top must lie one paragraph above the stack the program measured for itself.
+readonly kStackWordRoom=1
+
 # Scan code and character of the keys the cases use, as KEYS takes them.
 declare -A key_code=(
   [UP]=4800 [DOWN]=5000 [GREYUP]=48E0 [ENTER]=1C0D [ESC]=011B [F1]=3B00 [A]=1E61 [SPACE]=3920)
@@ -66,10 +72,14 @@ table_cases() {
 
 # Cases checked against what the programs are defined to do, not the sim:
 # the fatal error report (to a file, and on the screen waiting for a key that
-# arrives later), TAMSEL's output to a file, the pause ended by a key that
-# stays for the next program, break checking off for the run and put back, a
-# pause across midnight, the DOS version.
+# arrives later), TAMSEL's output to a file, the interpreter found without
+# COMSPEC, the pause ended by a key that stays for the next program, break
+# checking off for the run and put back, a pause across midnight, the DOS
+# version, and last (it keeps memory) TAMSEL with only the memory it measured
+# for itself: it runs, and gives back enough for the interpreter, or not.
 colour_checks() {
+  local tamsel_paragraphs
+  tamsel_paragraphs=$(( 0x$(nm "$dos_build/machine/dos/TAMSEL.elf" | awk '$3 == "__paragraphs" {print $1}') ))
   cat <<END
 SET COMSPEC=C:\\NONE.COM
 TAMSEL 00:00 ECHO > FATAL.TXT
@@ -78,6 +88,11 @@ TAMSEL 00:00 ECHO
 SET COMSPEC=Z:\\COMMAND.COM
 SCRDUMP FATALKEY.AFT
 TAMSEL 00:00 ECHO > RUNOUT.TXT
+Z:
+SET COMSPEC=
+C:\\TAMSEL 00:00 ECHO > C:\\NOSPEC.TXT
+SET COMSPEC=Z:\\COMMAND.COM
+C:
 BREAK ON
 KEYS /W9 ${key_code[A]}
 PAUSEPRB 10 > PAUSE.TXT
@@ -92,6 +107,10 @@ KORVEL 1 2 A B > VER10.TXT
 VER SET 5 0
 SETTICKS /M $((0x1800B0 - 9))
 PAUSEPRB 1 > MIDNIGHT.TXT
+MEMLEFT $((tamsel_paragraphs + kStackWordRoom + kInterpreterRoom))
+TAMSEL 00:00 ECHO > ROOM.TXT
+MEMLEFT $((tamsel_paragraphs + kStackWordRoom))
+TAMSEL 00:00 ECHO > NOROOM.TXT
 END
 }
 
@@ -148,8 +167,13 @@ check "fatal error report on the screen" 1 \
   "$(count '^Illegal function call in module TAMSEL   at address [0-9A-F]{4}:[0-9A-F]{4}' <<<"$screen")"
 check "the report waits for a key" 1 "$(count '^Hit any key to return to system' <<<"$screen")"
 
-check "TAMSEL runs ECHO through COMMAND.COM" "ECHO is on.|Tamsel V1.0  Execution Complete." \
-  "$(text RUNOUT.TXT | tail -2 | paste -sd'|')"
+ran_echo="ECHO is on.|Tamsel V1.0  Execution Complete."
+check "TAMSEL runs ECHO through COMMAND.COM" "$ran_echo" "$(text RUNOUT.TXT | tail -2 | paste -sd'|')"
+check "without COMSPEC, \\COMMAND.COM" "$ran_echo" "$(text NOSPEC.TXT | tail -2 | paste -sd'|')"
+check "TAMSEL gives back all it does not need: the interpreter runs" "$ran_echo" \
+  "$(text ROOM.TXT | tail -2 | paste -sd'|')"
+check "too little memory for the interpreter (DOS error 8)" 1 \
+  "$(text NOROOM.TXT | count '^Out of memory in module TAMSEL   at address [0-9A-F]{4}:[0-9A-F]{4}$')"
 
 # A key that goes down during the pause ends it and stays for the next program.
 read -r _ ticks _ wrapped _ waiting _ break_checking < <(text PAUSE.TXT) || true
