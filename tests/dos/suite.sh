@@ -27,6 +27,8 @@ readonly kInterpreterRoom=200
 # A .COM's first stack word lies 2 bytes below the top of its memory, so the
 # top must lie one paragraph above the stack the program measured for itself.
 readonly kStackWordRoom=1
+# Paragraphs too few for a program to start with.
+readonly kTooShort=64
 
 # Scan code and character of the keys the cases use, as KEYS takes them.
 declare -A key_code=(
@@ -75,8 +77,9 @@ table_cases() {
 # arrives later), TAMSEL's output to a file, the interpreter found without
 # COMSPEC, the pause ended by a key that stays for the next program, break
 # checking off for the run and put back, a pause across midnight, the DOS
-# version, and last (it keeps memory) TAMSEL with only the memory it measured
-# for itself: it runs, and gives back enough for the interpreter, or not.
+# version, and last (they keep memory) TAMSEL with only the memory it
+# measured for itself: it runs, and gives back enough for the interpreter,
+# or not; and TAMSEL with less, which it refuses at start.
 colour_checks() {
   local tamsel_paragraphs
   tamsel_paragraphs=$(( 0x$(nm "$dos_build/machine/dos/TAMSEL.elf" | awk '$3 == "__paragraphs" {print $1}') ))
@@ -111,6 +114,8 @@ MEMLEFT $((tamsel_paragraphs + kStackWordRoom + kInterpreterRoom))
 TAMSEL 00:00 ECHO > ROOM.TXT
 MEMLEFT $((tamsel_paragraphs + kStackWordRoom))
 TAMSEL 00:00 ECHO > NOROOM.TXT
+MEMLEFT $((tamsel_paragraphs - kTooShort))
+TAMSEL 00:00 ECHO > NOSTACK.TXT
 END
 }
 
@@ -174,6 +179,8 @@ check "TAMSEL gives back all it does not need: the interpreter runs" "$ran_echo"
   "$(text ROOM.TXT | tail -2 | paste -sd'|')"
 check "too little memory for the interpreter (DOS error 8)" 1 \
   "$(text NOROOM.TXT | count '^Out of memory in module TAMSEL   at address [0-9A-F]{4}:[0-9A-F]{4}$')"
+check "too little memory for the program's stack: the start-up report" "|Out of memory" \
+  "$(text NOSTACK.TXT | paste -sd'|')"
 
 # A key that goes down during the pause ends it and stays for the next program.
 read -r _ ticks _ wrapped _ waiting _ break_checking < <(text PAUSE.TXT) || true
