@@ -27,7 +27,7 @@ dosbox_run "$drive" svga_s3
 
 echo "Under DOSBox (machine=svga_s3, cycles=max), the average of each:"
 tr -d '\r' <"$drive/TIMES.TXT" | while read -r what ticks repetitions; do
-  ms=$(echo "scale=2; $ticks * $kMsPerTick / $repetitions" | bc)
+  ms=$(awk -v t="$ticks" -v r="$repetitions" -v ms="$kMsPerTick" 'BEGIN { printf "%.2f", t * ms / r }')
   case $what in
     save_restore_synced) label="save + restore, one cell per retrace (direct flag 0)" ;;
     save_restore_direct) label="save + restore, block copies (direct flag 1)" ;;

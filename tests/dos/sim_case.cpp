@@ -178,8 +178,11 @@ int run_case(const Case& c) {
   int status;
   try {
     status = sim.run([&](Machine& machine) {
-      if (c.program == "KORVEL") run_korvel(machine);
-      run_tamsel(machine);
+      if (c.program == "KORVEL") {
+        run_korvel(machine);
+      } else {
+        run_tamsel(machine);
+      }
     });
   } catch (const SimHang&) {
     std::printf("  the sim machine waits for ever\n");

@@ -146,6 +146,7 @@ while read -r name adapter clock keys stdin status command; do
   [ "$clock" = - ] || options+=(--time "$clock.10")
   [ "$keys" = - ] || options+=(--keys "$(key_codes "$keys" | tr ' ' ,)")
   [ "$stdin" = - ] || options+=(--stdin "$drive/$name.IN")
+  # COMMAND.COM /C ECHO prints the echo state.
   [[ "$command" != *ECHO* ]] || options+=(--child-prints "ECHO is on.")
   # shellcheck disable=SC2086 # the command's words
   if "$sim_case" run "$drive/$name.BEF" "$drive/$name.AFT" "$seen" "${options[@]}" -- $command; then
