@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test deps demo install clean
+.PHONY: all dos win test deps demo install bench-dos clean
 PREFIX ?= /usr/local
 
 all:
@@ -28,7 +28,13 @@ test:
 	tools/install-deps all
 	cmake -S . -B $(BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD)/dos -DKT_MACHINE=dos $(TEST_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/dos -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.
+bench-dos: dos
+	bench/dos_screen_copy.sh $(BUILD)/dos
 
 deps:
 	tools/install-deps all

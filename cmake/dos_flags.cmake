@@ -1,10 +1,12 @@
 # The 16-bit real-mode compile of the core, defined once: the .COM build and
 # the host's freestanding check of the core both use it. The host's g++ makes
 # 16-bit code (it needs a 386); there is no C++ runtime, no libgcc and no C
-# library behind it.
+# library behind it. Arguments go in registers (-mregparm=3) and the stack
+# keeps 4-byte alignment: smaller code and frames, for the 64 KB segment.
 set(KT_DOS_COMPILE_FLAGS
   -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector -Os
+  -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer
   -ffunction-sections -fdata-sections)
 
 # The symbols a freestanding object may leave to the program that links it:

@@ -3,14 +3,6 @@
 namespace kt {
 namespace {
 
-// A made-up code segment for each module, so the report's address tells the
-// modules apart; the offset comes from the failing call.
-uint16_t module_segment(const char* module) {
-  uint16_t sum = 0x1000;
-  for (const char* p = module; *p; ++p) sum = static_cast<uint16_t>(sum * 31 + static_cast<uint8_t>(*p));
-  return sum;
-}
-
 constexpr uint32_t kReportPauseMs = 500;
 
 }  // namespace
@@ -37,12 +29,12 @@ void Runtime::console_out(const char* text) {
   for (const char* p = text; *p; ++p) machine_.direct_console_out(static_cast<uint8_t>(*p));
 }
 
-void Runtime::report_address(uint16_t segment, uint16_t offset) {
+void Runtime::report_address(CodePlace place) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   char text[10];
   for (int i = 0; i < 4; ++i) {
-    text[i] = kHex[(segment >> (12 - 4 * i)) & 15];
-    text[5 + i] = kHex[(offset >> (12 - 4 * i)) & 15];
+    text[i] = kHex[(place.segment >> (12 - 4 * i)) & 15];
+    text[5 + i] = kHex[(place.offset >> (12 - 4 * i)) & 15];
   }
   text[4] = ':';
   text[9] = 0;
@@ -67,7 +59,7 @@ void Runtime::fail(Error error) {
   console_out(module_);
   for (; length < 8; ++length) console_out(" ");
   console_out(" at address ");
-  report_address(module_segment(module_), static_cast<uint16_t>(where));
+  report_address(machine_.call_place(where));
   console_out("\r\n");
   if (stdin_console_ && stdout_console_) {
     console_out("\r\nHit any key to return to system");

@@ -39,14 +39,15 @@ class Runtime {
   [[noreturn]] void end();
 
   // The fatal error report for `error` in the current module, then the end.
-  [[noreturn]] void fail(Error error);
+  // Never inlined: the report's address is the place it was called from.
+  [[noreturn, gnu::noinline]] void fail(Error error);
 
   // The short start-up report: CR LF, the message, CR LF; then the end.
   [[noreturn]] void startup_failure(const char* message);
 
  private:
   void console_out(const char* text);
-  void report_address(uint16_t segment, uint16_t offset);
+  void report_address(CodePlace place);
   void wait_for_any_key();
 
   Machine& machine_;

@@ -25,6 +25,12 @@ struct CursorPos {
 // end line in the low byte; bit 13 (kCursorHidden) hides the cursor.
 inline constexpr uint16_t kCursorHidden = 0x2000;
 
+// A place in the program's code, as the fatal error report shows it.
+struct CodePlace {
+  uint16_t segment;
+  uint16_t offset;
+};
+
 // idle(): no time limit, wait until a key or a signal.
 inline constexpr uint32_t kIdleForever = 0xFFFFFFFFu;
 
@@ -122,6 +128,14 @@ class Machine {
   // Waits until something can change what the program does: a key, a signal,
   // or at most `max_ms` milliseconds. May return early; never required to wait.
   virtual void idle(uint32_t max_ms) = 0;
+
+  // --- Fatal error report ------------------------------------------------------
+  // Where the call that returns to `return_address` lies in the program's
+  // code. Without segments (the hosted machines) the report shows the upper
+  // and lower 16 bits of the return address.
+  virtual CodePlace call_place(uintptr_t return_address) {
+    return CodePlace{static_cast<uint16_t>(return_address >> 16), static_cast<uint16_t>(return_address)};
+  }
 
  protected:
   ~Machine() = default;

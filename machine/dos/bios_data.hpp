@@ -1,0 +1,17 @@
+// Words and bytes of the BIOS data area (segment 40h) that the dos machine
+// and its test programs read, beside those the core reads (machine.hpp).
+#pragma once
+
+#include <cstdint>
+
+namespace kt::dos {
+
+inline constexpr uint16_t kBiosKeyFlags = 0x17;       // keys held: bits 0-3 the shift keys
+inline constexpr uint16_t kBiosKeyFlags2 = 0x18;      // more keys held; bit 3 the pause state
+inline constexpr uint16_t kBiosBufferTail = 0x1C;     // where the next key goes in the buffer
+inline constexpr uint16_t kBiosTicks = 0x6C;          // timer ticks since midnight, 32 bits
+inline constexpr uint16_t kBiosMidnightFlag = 0x70;   // set when the count restarts at midnight
+inline constexpr uint16_t kBiosKeyboardType = 0x96;   // bit 4: an enhanced keyboard
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;    // the count at which midnight comes
+
+}  // namespace kt::dos

@@ -1,0 +1,116 @@
+// What the small test and benchmark programs for DOS share: the words of the
+// command tail, numbers in and out, ending, writing a whole file, and
+// staying resident with a hook on an interrupt.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/dos/real_mode.hpp"
+
+namespace kt::dos {
+
+// The words of the command tail in the PSP, one after the other.
+class TailWords {
+ public:
+  TailWords() : at_(at_offset<const char>(kTail)) {}
+  // The next word, NUL-terminated in `out` (at most 31 characters); false when none is left.
+  bool next(char (&out)[32]) {
+    while (*at_ == ' ' || *at_ == '\t') ++at_;
+    int length = 0;
+    for (; *at_ != '\r' && *at_ != 0 && *at_ != ' ' && *at_ != '\t'; ++at_) {
+      if (length < 31) out[length++] = *at_;
+    }
+    out[length] = 0;
+    return length > 0;
+  }
+
+ private:
+  static constexpr uint16_t kTail = 0x81;
+  const char* at_;
+};
+
+// The value of a word of hexadecimal (base 16) or decimal (base 10) digits.
+inline uint32_t parse_number(const char* word, uint32_t base) {
+  uint32_t value = 0;
+  for (; *word; ++word) {
+    char c = *word;
+    uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+// `value` in decimal, NUL-terminated, into `out`.
+inline void to_decimal(uint32_t value, char (&out)[12]) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+  out[count] = 0;
+}
+
+[[noreturn]] inline void end_program(uint8_t status) {
+  Registers r;
+  r.ax = static_cast<uint16_t>(0x4C00 | status);
+  dos_call(r);
+  __builtin_unreachable();
+}
+
+// Creates (or empties) the file `name` and writes `size` bytes to it; false on failure.
+inline bool write_file(const char* name, const void* bytes, uint16_t size) {
+  Registers r;
+  r.ax = 0x3C00;
+  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
+  if (dos_call(r)) return false;
+  uint16_t handle = r.ax;
+  r.ax = 0x4000;
+  r.bx = handle;
+  r.cx = size;
+  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(bytes));
+  bool failed = dos_call(r) || r.ax != size;
+  r.ax = 0x3E00;
+  r.bx = handle;
+  return !dos_call(r) && !failed;
+}
+
+// The timer's user interrupt, called on every tick after the BIOS has counted it.
+inline constexpr uint8_t kTimerTickVector = 0x1C;
+
+// The handler of `vector` as a far pointer, offset in the low word (INT 21h
+// AH=35h gives it in ES:BX).
+inline uint32_t interrupt_vector(uint8_t vector) {
+  uint16_t function = static_cast<uint16_t>(0x3500 | vector);
+  uint16_t segment, offset;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+               : "=r"(segment), "=b"(offset), "+a"(function)
+               :
+               : "memory");
+  return static_cast<uint32_t>(segment) << 16 | offset;
+}
+
+// Makes `handler` (in this program) the handler of `vector`; the one it
+// replaces goes to `chain`, for the handler to pass on to.
+inline void hook_interrupt(uint8_t vector, void (*handler)(), uint32_t& chain) {
+  chain = interrupt_vector(vector);
+  Registers r;
+  r.ax = static_cast<uint16_t>(0x2500 | vector);
+  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler));
+  dos_call(r);
+}
+
+extern "C" char __bss_end[];
+
+// Ends the program but keeps it in memory, the image up to the end of .bss,
+// for the interrupt handlers it installed.
+[[noreturn]] inline void stay_resident() {
+  Registers r;
+  r.ax = 0x3100;
+  r.dx = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__bss_end) + 15) / 16);
+  dos_call(r);
+  __builtin_unreachable();
+}
+
+}  // namespace kt::dos
