@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test deps demo install bench-dos clean
+.PHONY: all dos win test deps demo install deb dist bench-dos clean
 PREFIX ?= /usr/local
 
 all:
@@ -47,6 +47,19 @@ demo:
 # The programs, stripped, and their manual pages under PREFIX.
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The same as a Debian package: $(BUILD)/packages/korvel-tamsel_VERSION_ARCH.deb.
+deb: all
+	tools/install-deps package
+	cd $(BUILD) && cpack -G DEB
+
+# The MS-DOS and Windows programs in one zip, with a text file for each
+# platform: $(BUILD)/packages/korvel-tamsel-VERSION-dos-windows.zip.
+dist:
+	tools/install-deps package
+	@$(MAKE) --no-print-directory dos || { echo "dist: the MS-DOS build failed (make dos): see above" >&2; exit 1; }
+	@$(MAKE) --no-print-directory win || { echo "dist: the Windows build failed (make win): see above" >&2; exit 1; }
+	tools/make-dist $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

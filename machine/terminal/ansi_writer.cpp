@@ -1,7 +1,8 @@
 #include "machine/terminal/ansi_writer.hpp"
 
 #include "machine/hosted/cp437.hpp"
-#include "machine/terminal/ansi_colour.hpp"
+#include "machine/terminal/glyph_fallback.hpp"
+#include "machine/terminal/rendition.hpp"
 
 namespace kt {
 namespace {
@@ -34,36 +35,26 @@ struct Seq {
   }
 };
 
-int foreground_code(uint8_t attribute) {
-  return ((attribute & 8) ? 90 : 30) + swap_red_blue(attribute & 7);
-}
+constexpr Rendition::Mode kModes[] = {Rendition::kBold, Rendition::kUnderline, Rendition::kBlink, Rendition::kReverse};
 
-int background_code(uint8_t attribute) { return 40 + swap_red_blue((attribute >> 4) & 7); }
-
-// The SGR sequence from `from` (-1: unknown, so everything is set) to `to`.
-int compose_colours(int from, uint8_t to, char* buf) {
+// The SGR sequence from `from` (nullptr: unknown, so everything is set) to
+// `to`. Modes are turned off by a reset, which every terminal knows.
+int compose_colours(const Rendition* from, const Rendition& to, char* buf) {
   Seq seq{buf};
-  const bool all = from < 0;
-  const bool fg = all || ((from ^ to) & 0x0F);
-  const bool bg = all || ((from ^ to) & 0x70);
-  const bool blink = all ? (to & 0x80) : ((from ^ to) & 0x80);
-  if (!fg && !bg && !blink) return 0;
-  seq.put("\x1b[");
+  const bool reset = from == nullptr || (from->modes & ~to.modes);
+  const Rendition base = reset ? Rendition{} : *from;
   const char* separator = "";
-  if (all) {
-    seq.put('0');
+  auto parameter = [&](int n) {
+    if (seq.length == 0) seq.put("\x1b[");
+    seq.put(separator).number(n);
     separator = ";";
-  }
-  if (fg) {
-    seq.put(separator).number(foreground_code(to));
-    separator = ";";
-  }
-  if (bg) {
-    seq.put(separator).number(background_code(to));
-    separator = ";";
-  }
-  if (blink) seq.put(separator).put((to & 0x80) ? "5" : "25");
-  return seq.put('m').length;
+  };
+  if (reset) parameter(0);
+  if (to.foreground != base.foreground) parameter(to.foreground);
+  if (to.background != base.background) parameter(to.background);
+  for (Rendition::Mode mode : kModes)
+    if ((to.modes & mode) && !(base.modes & mode)) parameter(sgr_of(mode));
+  return seq.length == 0 ? 0 : seq.put('m').length;
 }
 
 }  // namespace
@@ -117,12 +108,20 @@ void AnsiWriter::move(std::string& out, int row, int column) {
   column_ = column;
 }
 
-int AnsiWriter::colour_cost(int from, uint8_t to) {
-  char buf[kMaxSequence];
-  return compose_colours(from, to, buf);
+int AnsiWriter::colours(int from, uint8_t to, char* buf) const {
+  const Rendition wanted = rendition_of(to, caps_);
+  if (from < 0) return compose_colours(nullptr, wanted, buf);
+  const Rendition current = rendition_of(static_cast<uint8_t>(from), caps_);
+  return compose_colours(&current, wanted, buf);
 }
 
-int AnsiWriter::glyph_cost(uint16_t cell) {
+int AnsiWriter::colour_cost(int from, uint8_t to) const {
+  char buf[kMaxSequence];
+  return colours(from, to, buf);
+}
+
+int AnsiWriter::glyph_cost(uint16_t cell) const {
+  if (!caps_.utf8) return 1;
   const char32_t ch = cp437_to_unicode(static_cast<uint8_t>(cell));
   return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
 }
@@ -130,22 +129,47 @@ int AnsiWriter::glyph_cost(uint16_t cell) {
 void AnsiWriter::put(std::string& out, uint16_t cell) {
   const auto attribute = static_cast<uint8_t>(cell >> 8);
   char buf[kMaxSequence];
-  out.append(buf, static_cast<size_t>(compose_colours(attribute_, attribute, buf)));
+  out.append(buf, static_cast<size_t>(colours(attribute_, attribute, buf)));
   attribute_ = attribute;
-  append_utf8(out, static_cast<uint8_t>(cell));
+  put_glyph(out, rendition_of(attribute, caps_).hidden ? ' ' : static_cast<uint8_t>(cell));
   if (column_ < 0) return;
   if (column_ + 1 < width_) ++column_;
   else column_ = -1;  // pending wrap at the last column
 }
 
+void AnsiWriter::put_glyph(std::string& out, uint8_t ch) {
+  if (caps_.utf8) {
+    append_utf8(out, ch);
+    return;
+  }
+  const char letter = dec_graphics_of(ch);
+  const char drawn = letter ? caps_.line_drawing[static_cast<unsigned char>(letter)] : 0;
+  select_line_drawing(out, drawn != 0);
+  out += drawn ? drawn : ascii_of(ch);
+}
+
+void AnsiWriter::select_line_drawing(std::string& out, bool on) {
+  if (caps_.line_drawing_on.empty()) return;  // never switched on
+  const Charset wanted = on ? Charset::kLineDrawing : Charset::kText;
+  if (charset_ == wanted) return;
+  if (on && !line_drawing_ready_) {
+    out += caps_.line_drawing_enable;
+    line_drawing_ready_ = true;
+  }
+  out += on ? caps_.line_drawing_on : caps_.line_drawing_off;
+  charset_ = wanted;
+}
+
 void AnsiWriter::show_cursor(std::string& out, bool shown) {
-  if (shown_ == static_cast<int>(shown)) return;
+  if (!caps_.cursor_visibility || shown_ == static_cast<int>(shown)) return;
   out += shown ? "\x1b[?25h" : "\x1b[?25l";
   shown_ = shown;
 }
 
 void AnsiWriter::hand_over(std::string& out) {
-  out += "\x1b[0m\x1b[?25h";
+  out += "\x1b[0m";
+  select_line_drawing(out, false);
+  if (caps_.cursor_visibility) out += "\x1b[?25h";
   forget();
 }
 

@@ -1,15 +1,25 @@
 // Writes cells, cursor moves and colours as ANSI escape sequences, keeping
 // track of where the terminal's cursor is and which colours it draws in, so
 // that it sends a move or a colour only when it is needed, in its shortest form.
+// The terminal's capabilities say which colours, renditions and characters
+// it may send.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "machine/terminal/terminal_caps.hpp"
+
 namespace kt {
 
 class AnsiWriter {
  public:
+  void set_capabilities(const TerminalCaps& caps) {
+    caps_ = caps;
+    forget();
+  }
+  const TerminalCaps& caps() const { return caps_; }
+
   // The terminal's width: writing its last column leaves the cursor in the
   // pending-wrap state, where only absolute moves and CR are trusted.
   void set_width(int columns) { width_ = columns; }
@@ -17,7 +27,12 @@ class AnsiWriter {
   // After anything that may have moved the cursor or changed the colours
   // behind our back (a screen switch, a scroll region, handing the terminal over).
   void forget_position() { row_ = column_ = -1; }
-  void forget_colours() { attribute_ = -1; }
+  // The colours, and the character set, which a screen switch restores too.
+  void forget_colours() {
+    attribute_ = -1;
+    charset_ = Charset::kUnknown;
+    line_drawing_ready_ = false;
+  }
   void forget() {
     forget_position();
     forget_colours();
@@ -33,27 +48,38 @@ class AnsiWriter {
   void move(std::string& out, int row, int column);
 
   // Bytes of the SGR sequence that changes the colours from `from` (-1:
-  // unknown) to the PC attribute `to`; 0 when they are the same.
-  static int colour_cost(int from, uint8_t to);
+  // unknown) to the PC attribute `to`; 0 when they look the same.
+  int colour_cost(int from, uint8_t to) const;
   // One cell (character | attribute << 8) at the cursor, which moves on.
   void put(std::string& out, uint16_t cell);
   // Bytes that `put` would send for the glyph alone.
-  static int glyph_cost(uint16_t cell);
+  int glyph_cost(uint16_t cell) const;
 
   void show_cursor(std::string& out, bool shown);
-  // Leaves the terminal in its own default colours with the cursor shown,
-  // whatever we believed, and forgets everything: it is someone else's now.
+  // Leaves the terminal in its own default colours and character set with
+  // the cursor shown, whatever we believed, and forgets everything: it is
+  // someone else's now.
   void hand_over(std::string& out);
 
  private:
+  enum class Charset { kText, kLineDrawing, kUnknown };
+
   // The shortest sequence for the move, into `buf`; returns its length.
   int compose_move(int row, int column, char* buf) const;
+  // The SGR sequence from attribute `from` (-1: unknown) to `to`, into `buf`.
+  int colours(int from, uint8_t to, char* buf) const;
+  // A CP437 character as the terminal's character set can show it.
+  void put_glyph(std::string& out, uint8_t ch);
+  void select_line_drawing(std::string& out, bool on);
 
   int width_ = 80;
   int row_ = -1;
   int column_ = -1;
   int attribute_ = -1;
   int shown_ = -1;  // cursor visibility: -1 unknown, 0 hidden, 1 shown
+  Charset charset_ = Charset::kUnknown;
+  bool line_drawing_ready_ = false;  // its preparing bytes have been sent
+  TerminalCaps caps_;
 };
 
 }  // namespace kt

@@ -59,7 +59,7 @@ std::string Presenter::frame() {
   // Scrolls noted before the first frame after a read move the main screen:
   // what the user had there moves as it would have on the PC.
   apply_scrolls(out);
-  if (screen_read_ && !on_alternate_) enter_alternate(out);
+  if (screen_read_ && !on_alternate_ && writer_.caps().alternate_screen) enter_alternate(out);
   const bool hidden = pc_.cursor_shape() & kCursorHidden;
   if (hidden) writer_.show_cursor(out, false);
   paint(out);
@@ -149,7 +149,7 @@ void Presenter::apply_scrolls(std::string& out) {
 void Presenter::scroll(std::string& out, const Scroll& s) {
   Model& model = shown();
   const int bottom = std::min(s.bottom, size_.rows - 1);  // the part on the terminal
-  if (bottom > s.top) {
+  if (bottom > s.top && writer_.caps().scroll_region) {
     out += "\x1b[" + std::to_string(s.top + 1) + ';' + std::to_string(bottom + 1) + 'r';
     writer_.forget_position();  // setting the region homes the cursor
     // Line feeds at the region's bottom scroll it on every terminal.
@@ -165,7 +165,7 @@ void Presenter::scroll(std::string& out, const Scroll& s) {
         model[row * kColumns + column] = from <= s.bottom ? model[from * kColumns + column] : kUnknown;
     }
   } else {
-    // A single row (or none) on the terminal: no region; repaint it.
+    // A single row (or none) on the terminal, or no scroll region: repaint.
     for (int row = s.top; row <= s.bottom; ++row)
       std::fill_n(model.begin() + row * kColumns, kColumns, kUnknown);
   }
@@ -214,11 +214,11 @@ void Presenter::reach(std::string& out, int row, int column, uint8_t attribute) 
       const int i = row * kColumns + c;
       const uint16_t cell = pc_.cell(row, c);
       rewritable = cell != start_[i] && model[i] == cell;
-      cost += AnsiWriter::colour_cost(colours, static_cast<uint8_t>(cell >> 8)) + AnsiWriter::glyph_cost(cell);
+      cost += writer_.colour_cost(colours, static_cast<uint8_t>(cell >> 8)) + writer_.glyph_cost(cell);
       colours = cell >> 8;
     }
-    cost += AnsiWriter::colour_cost(colours, attribute);
-    const int move_cost = writer_.move_cost(row, column) + AnsiWriter::colour_cost(writer_.attribute(), attribute);
+    cost += writer_.colour_cost(colours, attribute);
+    const int move_cost = writer_.move_cost(row, column) + writer_.colour_cost(writer_.attribute(), attribute);
     if (rewritable && cost < move_cost) {
       for (int c = from; c < column; ++c) put(out, row, c, pc_.cell(row, c));
       return;

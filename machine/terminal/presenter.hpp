@@ -33,6 +33,9 @@ class Presenter {
  public:
   explicit Presenter(EmulatedPc& pc);
 
+  // What the terminal can show; before start().
+  void set_capabilities(const TerminalCaps& caps) { writer_.set_capabilities(caps); }
+
   // Sets the start state: fills page 0 of the adapter with `contents` when the
   // terminal could report them, else with the transparent marker.
   void start(TerminalSize size, const std::optional<ScreenContents>& contents);

@@ -162,7 +162,9 @@ void parse_line(std::string_view line, Pen& pen, uint16_t* row) {
 // Runs `argv` with its output in a pipe; the output when it ends well within the time-out.
 std::optional<std::string> capture_output(const char* const argv[]) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe(fds) != 0) return std::nullopt;
+  // Close-on-exec at once: the child gets the write end only through dup2.
+  for (int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);

@@ -15,6 +15,7 @@
 #include "machine/hosted/clock.hpp"
 #include "machine/terminal/child_process.hpp"
 #include "machine/terminal/screen_report.hpp"
+#include "machine/terminal/terminal_caps.hpp"
 #include "machine/terminal/write_all.hpp"
 
 extern char** environ;
@@ -49,7 +50,12 @@ TerminalMachine::~TerminalMachine() {
 // --- Set-up and tear-down --------------------------------------------------------
 
 void TerminalMachine::set_up() {
-  tty_.open();
+  // A terminal that cannot place the cursor shows no screen: printed lines
+  // go to it as plain text, as to a file.
+  const TerminalCaps caps = terminal_caps();
+  if (!caps.addressable) stdout_console_ = false;
+  presenter_.set_capabilities(caps);
+  tty_.open(caps.addressable);
   input_ = TerminalInput(tty_.reply_fd(), tty_.screen_fd());
   signals_installed_ = signals_.install();
   tty_.enter_raw();

@@ -21,10 +21,10 @@ int set_modes(int fd, const termios& modes, int when) {
 
 }  // namespace
 
-void Tty::open() {
+void Tty::open(bool show_screen) {
   if (isatty(STDIN_FILENO)) keyboard_ = control_ = STDIN_FILENO;
-  if (isatty(STDOUT_FILENO)) screen_ = STDOUT_FILENO;
-  if (control_ >= 0 && screen_ >= 0) return;
+  if (show_screen && isatty(STDOUT_FILENO)) screen_ = STDOUT_FILENO;
+  if (!show_screen || (control_ >= 0 && screen_ >= 0)) return;
   opened_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (opened_ < 0) return;
   if (control_ < 0) control_ = opened_;

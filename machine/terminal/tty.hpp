@@ -19,9 +19,11 @@ class Tty {
 
   // Finds the terminal. Keys come from standard input when it is a terminal.
   // The screen is standard output when it is a terminal, else /dev/tty when
-  // it opens. The terminal's modes are set, and its replies read, on standard
-  // input when it is a terminal, else on /dev/tty.
-  void open();
+  // it opens. The terminal's modes are set, and its replies read, on
+  // standard input when it is a terminal, else on /dev/tty. A terminal that
+  // cannot show a screen (`show_screen` false) is used only for keys, from
+  // standard input.
+  void open(bool show_screen);
   // Closes what open() opened; safe twice.
   void close();
 

@@ -3,7 +3,10 @@
 # panes show or on files and processes, never fixed sleeps.
 # A suite sources this file with the bin directory as its first argument.
 set -euo pipefail
+# What the programs show depends on the locale and NO_COLOR: the panes get a
+# UTF-8 locale and colours unless a suite asks otherwise.
 export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE NO_COLOR
 
 BIN=$(cd "${1:?usage: $0 BIN_DIR}" && pwd)
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -163,4 +166,114 @@ wait_pane_row() {
 quiet() {
   local file=$1 size=-1 now
   within 5 eval 'now=$(stat -c %s "$file"); [ "$now" = "$size" ] || { size=$now; sleep 0.05; false; }'
+}
+
+# --- Screens as cells -----------------------------------------------------------
+# cells_of NAME: 25 lines, one a row, of 80 cells "char/fg/bg/attrs" separated
+# by \x1f; colours are SGR numbers (0-7, 8-15 bright, or d for the default),
+# attrs the letters b (bold), u (underline), k (blink) and r (reverse); the
+# foreground of a blank, which does not show, is "-". Characters of the
+# line-drawing set (which tmux shows between SO and SI) are the Unicode
+# characters they draw.
+cells_of() {
+  local line
+  t capture-pane -p -e -N -t "$1" | head -25 | while IFS= read -r line; do
+    local out="" fg=d bg=d attrs="" i=0 n=0 ch drawing=0
+    while [ $i -lt ${#line} ]; do
+      ch=${line:i:1}
+      case $ch in
+        $'\x0e') drawing=1 i=$((i + 1)) && continue ;;
+        $'\x0f') drawing=0 i=$((i + 1)) && continue ;;
+      esac
+      if [ "$ch" = $'\e' ] && [ "${line:i+1:1}" = "[" ]; then
+        local rest=${line:i+2} params
+        params=${rest%%m*}
+        i=$((i + 3 + ${#params}))
+        local -a p
+        IFS=';' read -ra p <<<"${params:-0}"
+        local k=0
+        while [ $k -lt ${#p[@]} ]; do
+          local v=$((10#${p[k]:-0}))
+          case $v in
+            0) fg=d bg=d attrs="" ;;
+            1) attrs+=b ;; 4) attrs+=u ;; 5) attrs+=k ;; 7) attrs+=r ;;
+            22) attrs=${attrs//b/} ;; 24) attrs=${attrs//u/} ;; 25) attrs=${attrs//k/} ;; 27) attrs=${attrs//r/} ;;
+            3[0-7]) fg=$((v - 30)) ;; 9[0-7]) fg=$((v - 82)) ;; 39) fg=d ;;
+            4[0-7]) bg=$((v - 40)) ;; 10[0-7]) bg=$((v - 92)) ;; 49) bg=d ;;
+            38 | 48)
+              local c=${p[k + 2]:-0}
+              [ "${p[k + 1]:-}" = 2 ] && c="rgb${p[k + 2]},${p[k + 3]},${p[k + 4]}" && k=$((k + 2))
+              [ $v = 38 ] && fg=$c || bg=$c
+              k=$((k + 2)) ;;
+          esac
+          k=$((k + 1))
+        done
+        continue
+      fi
+      ((drawing == 0)) || ch=${LINE_DRAWING[$ch]:-$ch}
+      if [ "$ch" = " " ]; then
+        out+=" /-/$bg/$attrs"$'\x1f'  # a blank shows its background only
+      else
+        out+="$ch/$fg/$bg/$attrs"$'\x1f'
+      fi
+      n=$((n + 1))
+      i=$((i + 1))
+    done
+    while [ $n -lt 80 ]; do
+      out+=" /-/d/"$'\x1f'
+      n=$((n + 1))
+    done
+    printf '%s\n' "$out"
+  done
+}
+
+# What the characters of the DEC line-drawing set draw.
+declare -A LINE_DRAWING=([j]=┘ [k]=┐ [l]=┌ [m]=└ [n]=┼ [q]=─ [t]=├ [u]=┤ [v]=┴ [w]=┬ [x]=│ [a]=▒ [0]=█)
+
+# paint SCREEN_VAR ROW COL TEXT FG BG [ATTRS]: TEXT over the cells from (ROW,
+# COL), 1-based.
+paint() {
+  local -n rows=$1
+  local row=$2 col=$3 text=$4 fg=$5 bg=$6 attrs=${7:-}
+  local -a cells
+  IFS=$'\x1f' read -ra cells <<<"${rows[row - 1]}"
+  local i
+  local ch
+  for ((i = 0; i < ${#text}; i++)); do
+    ch=${text:i:1}
+    [ "$ch" = " " ] && cells[col - 1 + i]=" /-/$bg/$attrs" || cells[col - 1 + i]="$ch/$fg/$bg/$attrs"
+  done
+  local out="" cell
+  for cell in "${cells[@]}"; do out+="$cell"$'\x1f'; done
+  rows[row - 1]=$out
+}
+
+# matches NAME EXPECTED_VAR: whether the pane equals the screen in EXPECTED_VAR.
+matches() {
+  local -n wanted=$2
+  local -a now
+  mapfile -t now < <(cells_of "$1")
+  [ "${now[*]}" = "${wanted[*]}" ]
+}
+
+# same NAME WHAT EXPECTED_VAR: the pane comes to equal the screen in
+# EXPECTED_VAR within 5 seconds; else the first cell that differs fails.
+same() {
+  local name=$1 what=$2
+  within 5 matches "$name" "$3" && return
+  local -n want=$3
+  local -a got
+  mapfile -t got < <(cells_of "$name")
+  local r
+  for r in $(seq 0 24); do
+    [ "${got[r]}" = "${want[r]}" ] && continue
+    local -a g w
+    IFS=$'\x1f' read -ra g <<<"${got[r]}"
+    IFS=$'\x1f' read -ra w <<<"${want[r]}"
+    local c=0
+    while [ $c -lt 79 ] && [ "${g[c]}" = "${w[c]}" ]; do c=$((c + 1)); done
+    fail "$name: $what: row $((r + 1)) column $((c + 1)) is '${g[c]}', expected '${w[c]}'"
+    t capture-pane -p -t "$name"
+    return
+  done
 }

@@ -15,10 +15,13 @@ namespace {
 constexpr int kForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr int kBackground[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
+// A cell as a colour terminal shows it: 07h, the PC's normal text, in the
+// terminal's default colours (SGR 39 and 49).
 VtCell shown_as(uint16_t cell) {
   const int attribute = cell >> 8;
-  return {cp437_to_unicode(static_cast<uint8_t>(cell)), kForeground[attribute & 15],
-          kBackground[(attribute >> 4) & 7], (attribute & 0x80) != 0};
+  const bool normal = (attribute & 0x7F) == 0x07;
+  return {cp437_to_unicode(static_cast<uint8_t>(cell)), normal ? 39 : kForeground[attribute & 15],
+          normal ? 49 : kBackground[(attribute >> 4) & 7], (attribute & 0x80) != 0};
 }
 
 // The user's text: a different line on every row, across the whole width.
@@ -141,19 +144,17 @@ TEST(Presenter, ShortRunsBetweenChangesAreRewrittenButNeverTransparentCells) {
 
 TEST(Presenter, ColoursSwapRedAndBlueUseBrightCodesAndBlink) {
   // One cell after the other, so each colour is reached from the one before.
-  const uint8_t attributes[] = {0x07, 0x01, 0x04, 0x02, 0x06, 0x03, 0x05, 0x08, 0x09, 0x0C, 0x0E, 0x0F,
-                                0x1E, 0x4F, 0x9F, 0x1F, 0xF0, 0x70, 0x20, 0x02, 0xC4, 0x5D, 0x07};
+  const uint8_t attributes[] = {0x07, 0x01, 0x04, 0x02, 0x06, 0x03, 0x05, 0x08, 0x09, 0x0C, 0x0E, 0x0F, 0x1E,
+                                0x4F, 0x9F, 0x1F, 0xF0, 0x70, 0x20, 0x02, 0xC4, 0x5D, 0x87, 0x00, 0x07};
   Screen s;
   int column = 0;
   for (uint8_t attribute : attributes) s.put(3, column++, "x", attribute);
   s.show();
   column = 0;
-  for (uint8_t attribute : attributes) {
-    const VtCell cell = s.vt.at(3, column++);
-    EXPECT_EQ(cell.fg, kForeground[attribute & 15]) << std::hex << int{attribute};
-    EXPECT_EQ(cell.bg, kBackground[(attribute >> 4) & 7]) << std::hex << int{attribute};
-    EXPECT_EQ(cell.blink, (attribute & 0x80) != 0) << std::hex << int{attribute};
-  }
+  for (uint8_t attribute : attributes)
+    EXPECT_EQ(s.vt.at(3, column++), shown_as(static_cast<uint16_t>('x' | attribute << 8))) << std::hex << int{attribute};
+  EXPECT_EQ(s.vt.at(3, 0).fg, 39);  // 07h: the terminal's own colours
+  EXPECT_EQ(s.vt.at(3, 23).fg, 30);  // black stays black
   EXPECT_EQ(s.vt.errors(), "");
 }
 

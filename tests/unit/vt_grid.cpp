@@ -18,6 +18,27 @@ void append_utf8(std::string& out, char32_t ch) {
   }
 }
 
+// What the DEC special graphics set draws for the characters the presenter
+// uses: corners, lines, tees, the cross, the checkerboard and the block.
+char32_t line_drawing(char32_t ch) {
+  switch (ch) {
+    case 'j': return U'┘';
+    case 'k': return U'┐';
+    case 'l': return U'┌';
+    case 'm': return U'└';
+    case 'n': return U'┼';
+    case 'q': return U'─';
+    case 't': return U'├';
+    case 'u': return U'┤';
+    case 'v': return U'┴';
+    case 'w': return U'┬';
+    case 'x': return U'│';
+    case 'a': return U'▒';
+    case '0': return U'█';
+    default: return ch;
+  }
+}
+
 std::vector<int> numbers(const std::string& params) {
   std::vector<int> out;
   int n = -1;
@@ -59,7 +80,10 @@ void VtGrid::feed(const std::string& bytes) {
     if (b == 0x1B) {
       if (i >= bytes.size()) return error("ESC at the end of the bytes");
       const char kind = bytes[i++];
-      if (kind == 'D') {
+      if (kind == '(' || kind == ')') {
+        if (i >= bytes.size()) return error("unfinished character set designation");
+        designate(kind == '(' ? 0 : 1, bytes[i++]);
+      } else if (kind == 'D') {
         line_feed();
       } else if (kind == 'M') {
         reverse_line_feed();
@@ -77,6 +101,8 @@ void VtGrid::feed(const std::string& bytes) {
       pending_wrap_ = false;
     } else if (b == '\n') {
       line_feed();
+    } else if (b == 0x0E || b == 0x0F) {
+      shifted_ = b == 0x0E;
     } else if (b == '\b') {
       if (column_ > 0 && !pending_wrap_) --column_;
       pending_wrap_ = false;
@@ -101,7 +127,7 @@ void VtGrid::print(char32_t ch) {
   }
   VtCell& cell = at(row_, column_);
   cell = pen_;
-  cell.ch = ch;
+  cell.ch = drawing_lines() ? line_drawing(ch) : ch;
   if (column_ + 1 < columns_) ++column_;
   else pending_wrap_ = true;
 }
@@ -139,6 +165,11 @@ void VtGrid::go(int row, int column, const char* what) {
   pending_wrap_ = false;
 }
 
+void VtGrid::designate(int set, char final) {
+  if (final == '0' || final == 'B') line_drawing_[set] = final == '0';
+  else error(std::string("character set ") + final);
+}
+
 void VtGrid::control_sequence(const std::string& params, char final) {
   if (!params.empty() && params[0] == '?') {
     const std::string mode = params.substr(1) + final;
@@ -148,11 +179,17 @@ void VtGrid::control_sequence(const std::string& params, char final) {
       saved_row_ = row_;
       saved_column_ = column_;
       saved_pen_ = pen_;
+      saved_line_drawing_[0] = line_drawing_[0];
+      saved_line_drawing_[1] = line_drawing_[1];
+      saved_shifted_ = shifted_;
       alternate_ = true;
       alternate_cells_.assign(static_cast<size_t>(rows_ * columns_), VtCell{});
     } else if (mode == "1049l" && alternate_) {
       alternate_ = false;
       pen_ = saved_pen_;
+      line_drawing_[0] = saved_line_drawing_[0];
+      line_drawing_[1] = saved_line_drawing_[1];
+      shifted_ = saved_shifted_;
       go(saved_row_, saved_column_, "restored cursor");
     } else {
       error("mode ?" + mode);
@@ -185,6 +222,9 @@ void VtGrid::control_sequence(const std::string& params, char final) {
 void VtGrid::sgr(const std::vector<int>& params) {
   for (int p : params) {
     if (p <= 0) pen_ = VtCell{};
+    else if (p == 1) pen_.bold = true;
+    else if (p == 4) pen_.underline = true;
+    else if (p == 7) pen_.reverse = true;
     else if (p == 5) pen_.blink = true;
     else if (p == 25) pen_.blink = false;
     else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97) || p == 39) pen_.fg = p;

@@ -1,11 +1,13 @@
 // A tiny virtual terminal for tests: a grid of cells that the presenter's
 // bytes act on, so tests look at what a terminal would show instead of at
 // escape bytes. It knows the subset the presenter sends (CUP, the relative
-// moves, CR, LF, BS, SGR colours and blink, DECSTBM, SU, IND, RI, the
-// alternate screen 1049 and cursor show/hide) and behaves like xterm there,
-// the pending wrap at the last column and the colours saved with the cursor
-// by the alternate screen included. Anything else, and any move
-// that would leave the screen, is recorded as an error.
+// moves, CR, LF, BS, SGR colours, bold, underline, blink and reverse,
+// DECSTBM, SU, IND, RI, the alternate screen 1049, cursor show/hide, and the
+// DEC line-drawing set in G0 or G1 with SO and SI) and behaves like xterm
+// there, the pending wrap at the last column and the colours and character
+// sets saved with the cursor by the alternate screen included. Line-drawing
+// characters are kept as the Unicode characters they draw. Anything else,
+// and any move that would leave the screen, is recorded as an error.
 #pragma once
 
 #include <string>
@@ -18,6 +20,9 @@ struct VtCell {
   int fg = 39;  // SGR foreground code, 39 the terminal's default
   int bg = 49;  // SGR background code, 49 the terminal's default
   bool blink = false;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
 
   bool operator==(const VtCell&) const = default;
 };
@@ -57,6 +62,9 @@ class VtGrid {
   void control_sequence(const std::string& params, char final);
   void sgr(const std::vector<int>& params);
   void go(int row, int column, const char* what);
+  void designate(int set, char final);
+  // Whether the character set in use (G0, or G1 after SO) is line drawing.
+  bool drawing_lines() const { return line_drawing_[shifted_ ? 1 : 0]; }
   void error(const std::string& what) { errors_ += what + "\n"; }
 
   int rows_;
@@ -70,6 +78,10 @@ class VtGrid {
   int saved_row_ = 0;
   int saved_column_ = 0;
   VtCell saved_pen_;  // entering the alternate screen saves the colours too
+  bool line_drawing_[2] = {false, false};  // G0 and G1
+  bool shifted_ = false;                   // SO: G1 in use
+  bool saved_line_drawing_[2] = {false, false};
+  bool saved_shifted_ = false;
   int top_ = 0;
   int bottom_;
   VtCell pen_;  // colours of the next printed character
