@@ -1,9 +1,10 @@
 # Shared by the wine suite: one wine prefix for the whole run, the folder the
 # programs run in, tmux panes whose own command is wine (so the console is the
-# pane), waits on conditions; checks from tests/checks.sh.
+# pane), waits on conditions; checks and wait_for from tests/suite_lib.sh.
 # Sourced with the windows build directory as $1.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
+WAIT_SECONDS=30  # wine is slow to start
+source "$(dirname "${BASH_SOURCE[0]}")/../suite_lib.sh"
 
 WIN=$(cd "${1:?usage: $0 WIN_BUILD_DIR SIM_CELLS}" && pwd)
 WORK=$(mktemp -d)
@@ -52,19 +53,6 @@ run_pane() {
 press() { tmx send-keys "$@"; }
 screen() { tmx capture-pane -p; }
 row() { screen | sed -n "${1}p"; }
-
-# Waits until a line of the pane matches the extended regular expression.
-wait_for() {
-  local deadline=$((SECONDS + 30))
-  until screen | grep -Eq -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for: $1"
-      screen | sed 's/^/  | /'
-      return 1
-    fi
-    sleep 0.05
-  done
-}
 
 # Waits until the file exists.
 wait_file() {
