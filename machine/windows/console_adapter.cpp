@@ -44,13 +44,22 @@ const ConsoleAdapter::Region& ConsoleAdapter::region() {
     region_ = Region{};
     return region_;
   }
-  // Printed lines go on below the user's last one: the page ends no higher
-  // than the cursor's row.
-  int top = std::max<int>(info.srWindow.Top, info.dwCursorPosition.Y - (kRows - 1));
-  region_.origin = COORD{info.srWindow.Left, static_cast<SHORT>(top)};
-  region_.rows = std::clamp(info.dwSize.Y - top, 0, kRows);
+  region_.origin = COORD{info.srWindow.Left, info.srWindow.Top};
+  region_.rows = std::clamp(info.dwSize.Y - info.srWindow.Top, 0, kRows);
   region_.columns = std::clamp(info.dwSize.X - info.srWindow.Left, 0, kColumns);
   return region_;
+}
+
+void ConsoleAdapter::make_room(const CONSOLE_SCREEN_BUFFER_INFO& info, int lines) {
+  COORD cursor = info.dwCursorPosition;
+  const SMALL_RECT moved{0, static_cast<SHORT>(lines), static_cast<SHORT>(info.dwSize.X - 1), cursor.Y};
+  CHAR_INFO blank{};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = info.wAttributes;
+  ScrollConsoleScreenBufferW(output_, &moved, nullptr, COORD{0, 0}, &blank);
+  cursor.Y = static_cast<SHORT>(cursor.Y - lines);
+  SetConsoleCursorPosition(output_, cursor);
+  read_ = false;  // the page holds other lines now
 }
 
 bool ConsoleAdapter::on_page(uint16_t segment, uint16_t offset, int bytes) const {
@@ -140,6 +149,11 @@ CursorPos ConsoleAdapter::cursor() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     const Region& where = region();
     if (GetConsoleScreenBufferInfo(output_, &info)) {
+      const int below = info.dwCursorPosition.Y - (where.origin.Y + where.rows - 1);
+      if (below > 0) {
+        make_room(info, below);
+        info.dwCursorPosition.Y = static_cast<SHORT>(info.dwCursorPosition.Y - below);
+      }
       int row = std::clamp(info.dwCursorPosition.Y - where.origin.Y, 0, kRows - 1);
       int column = std::clamp(info.dwCursorPosition.X - where.origin.X, 0, kColumns - 1);
       pc_.set_cursor(CursorPos{static_cast<uint8_t>(row), static_cast<uint8_t>(column)});

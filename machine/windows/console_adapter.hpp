@@ -1,7 +1,9 @@
 // The PC's text adapter on the Windows console, whose cells hold the PC's
 // own characters and colour attributes. Page 0 of an emulated colour adapter
-// is the 80 x 25 cells at the top-left of the console's window (moved down
-// when the cursor is below them); a larger buffer keeps the rest untouched.
+// is the 80 x 25 cells at the top-left of the console's window; a larger
+// window or buffer keeps the rest untouched. A cursor found below the page
+// (in a taller window) is brought onto its last row by scrolling the
+// console's lines up, as printing would, so printed lines follow the user's.
 // What the console shows is read in when the program first reads the screen,
 // so a menu pops up over it; the cells the program writes, and only those,
 // go out at the next flush. A cell that gets back the value read in gets back
@@ -64,6 +66,8 @@ class ConsoleAdapter {
   };
 
   const Region& region();
+  // Moves the console's lines up by `lines`, the cursor with them.
+  void make_room(const CONSOLE_SCREEN_BUFFER_INFO& info, int lines);
   bool on_page(uint16_t segment, uint16_t offset, int bytes) const;
   void read_in();  // the console's cells, where the program has not written
   void mark(uint16_t segment, uint16_t offset, int bytes);

@@ -1,9 +1,9 @@
 // The wine suite's hands inside the console:
-//   console_cells paint           coloured text over rows 3 to 25 of the window,
+//   console_cells paint           coloured text over the window from row 3,
 //                                 characters in and out of code page 437
-//   console_cells dump FILE       the window's top-left 80 x 25 cells, one row
-//                                 a line, each cell as the UTF-16 character and
-//                                 the attributes in hex; then the cursor
+//   console_cells dump FILE       the window's cells, one row a line, each
+//                                 cell as the UTF-16 character and the
+//                                 attributes in hex; then the cursor
 //   console_cells run FILE PROGRAM [ARGUMENT...]
 //                                 runs the program in this console, then writes
 //                                 its exit status, the processor time it used
@@ -17,11 +17,10 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
 constexpr int kFirstPaintedRow = 2;  // 0-based
 
 HANDLE console_output() {
@@ -34,53 +33,52 @@ HANDLE console_input() {
                      OPEN_EXISTING, 0, nullptr);
 }
 
-SMALL_RECT page_of(HANDLE output) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  GetConsoleScreenBufferInfo(output, &info);
-  SHORT left = info.srWindow.Left, top = info.srWindow.Top;
-  return SMALL_RECT{left, top, static_cast<SHORT>(left + kColumns - 1), static_cast<SHORT>(top + kRows - 1)};
-}
-
 int paint() {
   // é, a shade, a box corner and ü are in code page 437; € and ő are not.
   static const wchar_t kText[] = L"Lorem ipsum \u00e9\u2591\u2554\u00fc dolor \u20ac sit \u0151 amet 0123456789 ";
   const int length = static_cast<int>(std::wcslen(kText));
   HANDLE output = console_output();
-  CHAR_INFO cells[kRows * kColumns];
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      CHAR_INFO& cell = cells[row * kColumns + column];
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(output, &info);
+  SMALL_RECT window = info.srWindow;
+  window.Top = static_cast<SHORT>(window.Top + kFirstPaintedRow);
+  const int rows = window.Bottom - window.Top + 1, columns = window.Right - window.Left + 1;
+  if (rows <= 0) return 1;
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(rows * columns));
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      CHAR_INFO& cell = cells[static_cast<size_t>(row * columns + column)];
       cell.Char.UnicodeChar = kText[(row * 7 + column) % length];
       cell.Attributes = static_cast<WORD>((row * 16 + column * 3) & 0xFF);
     }
   }
-  SMALL_RECT page = page_of(output);
-  page.Top = static_cast<SHORT>(page.Top + kFirstPaintedRow);
-  WriteConsoleOutputW(output, cells, COORD{kColumns, kRows}, COORD{0, kFirstPaintedRow}, &page);
+  const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
+  WriteConsoleOutputW(output, cells.data(), size, COORD{0, 0}, &window);
   return 0;
 }
 
 int dump(const wchar_t* file) {
   HANDLE output = console_output();
-  CHAR_INFO cells[kRows * kColumns] = {};
-  SMALL_RECT page = page_of(output);
-  const SMALL_RECT asked = page;
-  ReadConsoleOutputW(output, cells, COORD{kColumns, kRows}, COORD{0, 0}, &page);
-  FILE* out = _wfopen(file, L"wb");
-  if (out == nullptr) return 1;
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const CHAR_INFO& cell = cells[row * kColumns + column];
-      std::fprintf(out, "%04X%04X", cell.Char.UnicodeChar, cell.Attributes);
-    }
-    std::fputc('\n', out);
-  }
   CONSOLE_SCREEN_BUFFER_INFO info{};
   CONSOLE_CURSOR_INFO cursor{};
   GetConsoleScreenBufferInfo(output, &info);
   GetConsoleCursorInfo(output, &cursor);
-  std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - asked.Top + 1, info.dwCursorPosition.X - asked.Left + 1,
-               cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
+  SMALL_RECT window = info.srWindow;
+  const int rows = window.Bottom - window.Top + 1, columns = window.Right - window.Left + 1;
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(rows * columns));
+  const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
+  ReadConsoleOutputW(output, cells.data(), size, COORD{0, 0}, &window);
+  FILE* out = _wfopen(file, L"wb");
+  if (out == nullptr) return 1;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const CHAR_INFO& cell = cells[static_cast<size_t>(row * columns + column)];
+      std::fprintf(out, "%04X%04X", cell.Char.UnicodeChar, cell.Attributes);
+    }
+    std::fputc('\n', out);
+  }
+  std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - info.srWindow.Top + 1,
+               info.dwCursorPosition.X - info.srWindow.Left + 1, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
   std::fclose(out);
   return 0;
 }

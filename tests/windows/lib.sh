@@ -38,15 +38,16 @@ start_wine() {
   (cd "$C" && wine cmd /c echo wine ready </dev/null >/dev/null 2>&1)
 }
 
-# run_pane [NAME=VALUE...] PROGRAM [ARGUMENT...]: a fresh 80 x 25 pane whose
-# own command is wine running the program in $C; the pane stays after it ends.
+# run_pane [NAME=VALUE...] PROGRAM [ARGUMENT...]: a fresh pane (80 x 25, or
+# $PANE_COLUMNS x $PANE_ROWS) whose own command is wine running the program in
+# $C, with the environment settings given; the pane stays after it ends.
 run_pane() {
   local settings=()
   while [[ "$1" == *=* ]]; do settings+=("$1"); shift; done
   tmx kill-server 2>/dev/null || true
   PANES=$((PANES + 1))
   SOCKET=kt-wine-$$-$PANES  # a server of its own: the old one may still be going
-  tmx new-session -d -x 80 -y 25 -c "$C" \
+  tmx new-session -d -x "${PANE_COLUMNS:-80}" -y "${PANE_ROWS:-25}" -c "$C" \
     "env -u DISPLAY WINEPREFIX=$WINEPREFIX WINEDEBUG=-all LANG=C.UTF-8 ${settings[*]} wine $*; sleep 600"
 }
 

@@ -1,9 +1,10 @@
 // What korvel leaves on the screen of the sim machine, for the wine suite to
 // compare with the console's cells: `sim_cells BEFORE KEYS TAIL...` starts
-// from the cells of a console dump (console_cells dump), presses KEYS (names
-// joined by commas: Up, Down, Left, Right, Enter, Esc) and runs korvel with
-// TAIL. It prints the cells as the dump writes them, a cell the program left
-// as it found it in the dump's own spelling, then "status N".
+// from the top-left 80 x 25 cells of a console dump (console_cells dump, of
+// a window that size or larger), presses KEYS (names joined by commas: Up,
+// Down, Left, Right, Enter, Esc) and runs korvel with TAIL. It prints those
+// cells as the dump writes them, a cell the program left as it found it in
+// the dump's own spelling, then "status N".
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -31,7 +32,7 @@ bool read_dump(const char* path, std::vector<DumpedCell>& cells) {
   std::ifstream in(path);
   std::string line;
   for (int row = 0; row < kRows; ++row) {
-    if (!std::getline(in, line) || line.size() != kColumns * kCellDigits) return false;
+    if (!std::getline(in, line) || line.size() < kColumns * kCellDigits) return false;
     for (int column = 0; column < kColumns; ++column) {
       std::string spelling = line.substr(column * kCellDigits, kCellDigits);
       auto ch = static_cast<char32_t>(std::stoul(spelling.substr(0, 4), nullptr, 16));

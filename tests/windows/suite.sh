@@ -71,23 +71,54 @@ for case in "${menu_cases[@]}"; do
 done
 wait_file "$C/menus.done"
 
-for case in "${menu_cases[@]}"; do
-  IFS='|' read -r name tail keys status title <<<"$case"
+# page FILE: the top-left 80 x 25 cells of a dump; beyond FILE: the rest.
+page() { head -n 25 "$1" | cut -c 1-640; }
+beyond() { head -n -1 "$1" | sed '1,25s/^.\{640\}//'; }
+
+# check_menu NAME TAIL KEYS ERRORLEVEL: korvel's ERRORLEVEL and the cells it
+# left, against the sim machine's from the same cells before; the cursor
+# shown again at row 1, column 1.
+check_menu() {
+  local name=$1 tail=$2 keys=$3 status=$4 sim differing size
   check "$name: ERRORLEVEL after $keys" "$status" "$(result "$name")"
   # shellcheck disable=SC2086 # the tail is words
   sim=$("$SIM_CELLS" "$C/$name.before" "$keys" $tail)
   check "$name: the sim machine gives the same status" "status $status" "$(tail -n 1 <<<"$sim")"
-  differing=$(diff <(head -n 25 <<<"$sim") <(head -n 25 "$C/$name.after") | sed -n 's/^\([0-9]*\)\(,[0-9]*\)\?c.*/\1\2/p' | paste -sd ' ')
+  differing=$(diff <(head -n 25 <<<"$sim") <(page "$C/$name.after") | sed -n 's/^\([0-9,]*\)c.*/\1/p' | paste -sd ' ')
   check "$name: every cell as on the sim machine (differing rows listed)" "" "$differing"
   size=$(tail -n 1 "$C/$name.before" | cut -d ' ' -f 5)
   check "$name: cursor at row 1, column 1, shown as before" "cursor 1 1 shown $size" "$(tail -n 1 "$C/$name.after")"
+}
+
+for case in "${menu_cases[@]}"; do
+  IFS='|' read -r name tail keys status title <<<"$case"
+  check_menu "$name" "$tail" "$keys" "$status"
 done
 check "the cells before hold characters outside code page 437 (the euro sign)" 1 \
   "$(grep -q '20AC' "$C/back.before" && echo 1)"
 for name in back clear; do
   check "$name: /R gives back every cell as it was" same \
-    "$(diff <(head -n 25 "$C/$name.before") <(head -n 25 "$C/$name.after") >/dev/null && echo same)"
+    "$(diff <(page "$C/$name.before") <(page "$C/$name.after") >/dev/null && echo same)"
 done
+
+# --- A larger window: the page is its top-left 80 x 25 cells -------------------------
+lines=('for /L %%i in (1,1,40) do echo Line %%i that the batch file printed, in a window of 100 x 30.')
+batch tall.bat "${lines[@]}" 'console_cells dump tall.before' 'korvel 10 5 red green blue /ttall' \
+  'call :result tall' 'console_cells dump tall.after' "${lines[@]}" 'tamsel' '>tall.done echo done'
+PANE_COLUMNS=100 PANE_ROWS=30 run_pane cmd /c tall.bat
+wait_for '\[TALL\]'
+border=$(row 5)
+check "tall: the menu's top border on row 5 of the window, from column 9" "┌[TALL]" "${border:8:7}"
+press Down
+press Enter
+wait_file "$C/tall.done"
+check_menu tall "10 5 red green blue /ttall" Down,Enter 2
+check "tall: the rest of the window untouched" same \
+  "$(diff <(beyond "$C/tall.before") <(beyond "$C/tall.after") >/dev/null && echo same)"
+# Printing from a cursor below the page: the lines move up to make room.
+check "tall: tamsel's lines follow the last line printed before" \
+  "Line 40 that the batch file printed, in a window of 100 x 30.|Runs a command at a given time of day." \
+  "$(screen | grep -B1 '^Runs a command' | paste -sd '|')"
 
 # --- Printing on the console: a fatal error report, then tamsel ---------------------------
 batch console.bat 'echo Before korvel.' 'korvel 99999 5 red green' 'call :result fatal' \
