@@ -37,7 +37,7 @@ result() { tr -d '\r' <"$C/$1.result"; }
 crlf() { printf '%s\r\n' "$@"; }
 mask_time() { sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/hh:mm:ss/'; }
 mask_address() { sed -E 's/[0-9A-F]{4}:[0-9A-F]{4}/####:####/'; }
-printf '@echo child ran as %%0\r\n' >"$C/Child.bat"
+printf '@echo child ran as %%0\r\n' | tee "$C/Child.bat" >"$C/Café.bat"
 
 # --- The menu over what the console showed -----------------------------------------
 # Each case: text from the batch file, coloured cells over it (characters in
@@ -191,7 +191,7 @@ batch plain.bat \
   'korvel 10 5 a >kusage.out' 'call :result kusage' 'korvel 99999 5 red green >fatal.out' \
   'korvel 10 5 red green <cr.keys' 'call :result cr' 'korvel 10 5 red green <esc.keys' 'call :result esc' \
   'korvel 10 5 red green <nul' 'call :result eof' \
-  'set ComSpec=' 'tamsel 00:00 Child.bat >nocomspec.out'
+  $'tamsel 00:00 Caf\x82.bat >accent.out' 'set ComSpec=' 'tamsel 00:00 Child.bat >nocomspec.out'
 (cd "$C" && wine cmd /c plain.bat </dev/null >/dev/null 2>&1)
 banner=("Tamsel v1.0   Delayed Execution Program" "Runs a command at a given time of day." "Current Time: hh:mm:ss")
 check "tamsel usage screen, CR LF" "$(crlf "${banner[@]}" "" "Usage: TAMSEL hh:mm Filename[.Ext]" "" \
@@ -203,6 +203,10 @@ check "tamsel error line" "$(crlf "${banner[@]}" " -Error- Invalid Time Format")
 check "tamsel run: the command's output, then the completion line" \
   "$(crlf "child ran as Child.bat" "Tamsel V1.0  Execution Complete.")" "$(tail -n 2 "$C/run.out")"
 check "tamsel run: every line ends in CR LF" 0 "$(grep -cv $'\r$' "$C/run.out" || true)"
+# The batch file names it in code page 437, cmd.exe gives it on in UTF-16,
+# tamsel hands it to cmd.exe as typed, which finds the file.
+check "tamsel runs a command named with a letter outside ASCII" "child ran as Caf?.bat" \
+  "$(head -n -1 "$C/accent.out" | tail -n 1 | tr -d '\r' | tr -c '[:print:]\n' '?')"
 check "tamsel without COMSPEC runs the system's cmd.exe" \
   "$(crlf "child ran as Child.bat" "Tamsel V1.0  Execution Complete.")" "$(tail -n 2 "$C/nocomspec.out")"
 check "korvel usage screen" "$(crlf "" "Korvel v1.0   Pop-up Menu Program" \
