@@ -62,9 +62,10 @@ for case in "${menu_cases[@]}"; do
   wait_for "\[$title\]"
   if [ "$name" = pick ]; then
     # As wine shows it: the bar green on black inside the black on green frame.
-    bar=$(tmx capture-pane -p -e | sed -n 6p)
-    check "pick: the bar as the pane shows it" 1 \
-      "$(grep -cF $'\e[32m\e[40m RED   \e[30m\e[42m \xe2\x94\x82' <<<"$bar" || true)"
+    bar=$'\e[32m\e[40m RED   \e[30m\e[42m \xe2\x94\x82'
+    deadline=$((SECONDS + WAIT_SECONDS))
+    until tmx capture-pane -p -e | sed -n 6p | grep -qF "$bar" || ((SECONDS > deadline)); do sleep 0.05; done
+    check "pick: the bar as the pane shows it" shown "$(tmx capture-pane -p -e | sed -n 6p | grep -qF "$bar" && echo shown)"
   fi
   IFS=',' read -ra pressed <<<"$keys"
   for key in "${pressed[@]}"; do press "${key/#Esc/Escape}"; done
@@ -102,9 +103,9 @@ for name in back clear; do
 done
 
 # --- A larger window: the page is its top-left 80 x 25 cells -------------------------
-lines=('for /L %%i in (1,1,40) do echo Line %%i that the batch file printed, in a window of 100 x 30.')
-batch tall.bat "${lines[@]}" 'console_cells dump tall.before' 'korvel 10 5 red green blue /ttall' \
-  'call :result tall' 'console_cells dump tall.after' "${lines[@]}" 'tamsel' '>tall.done echo done'
+print_lines='for /L %%i in (1,1,40) do echo Line %%i that the batch file printed, in a window of 100 x 30.'
+batch tall.bat "$print_lines" 'console_cells dump tall.before' 'korvel 10 5 red green blue /ttall' \
+  'call :result tall' 'console_cells dump tall.after' "$print_lines" 'tamsel' '>tall.done echo done'
 PANE_COLUMNS=100 PANE_ROWS=30 run_pane cmd /c tall.bat
 wait_for '\[TALL\]'
 border=$(row 5)
@@ -139,9 +140,10 @@ check "tamsel: then the completion line" "Tamsel V1.0  Execution Complete." "$(r
 check "tamsel: ERRORLEVEL 0" 0 "$(result tamsel)"
 
 # --- Ctrl-C hands the console back; waiting uses no processor -----------------------
-# end_with_ctrl_c NAME: once the program in the pane has waited a few
-# seconds, Ctrl-C; then console_cells's NAME.report shows the console handed
-# back and next to no processor time used. The report stays in $report.
+# end_with_ctrl_c NAME: once the program in the pane has run for a few
+# seconds since $started, Ctrl-C; then console_cells's NAME.report shows the
+# console handed back and next to no processor time used. The report stays
+# in $report.
 end_with_ctrl_c() {
   local name=$1 cpu wall
   while ((SECONDS - started < 3)); do sleep 0.1; done
