@@ -18,18 +18,22 @@ dos:
 	@[ -f $(BUILD)/dos/CMakeCache.txt ] || cmake -S . -B $(BUILD)/dos -DKT_MACHINE=dos $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/dos -j $(JOBS)
 
+WIN_CONFIG = -DKT_MACHINE=windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+
 win:
-	@[ -f $(BUILD)/win/CMakeCache.txt ] || \
-	  cmake -S . -B $(BUILD)/win -DKT_MACHINE=windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(CMAKE_FLAGS)
+	@[ -f $(BUILD)/win/CMakeCache.txt ] || cmake -S . -B $(BUILD)/win $(WIN_CONFIG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/win -j $(JOBS)
 
-# Installs what is missing, builds every machine with warnings as errors, runs every suite.
+# Installs what is missing, builds every machine with warnings as errors, runs
+# every suite (the wine suite runs the .exe files of $(BUILD)/win).
 test:
 	tools/install-deps all
 	cmake -S . -B $(BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake -S . -B $(BUILD)/dos -DKT_MACHINE=dos $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/dos -j $(JOBS)
+	cmake -S . -B $(BUILD)/win $(WIN_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/win -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.

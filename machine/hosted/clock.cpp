@@ -4,6 +4,10 @@
 #include <chrono>
 #include <ctime>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kt {
 namespace {
 
@@ -18,19 +22,26 @@ uint64_t monotonic_ms() {
 
 uint32_t bios_ticks(uint64_t ms) { return static_cast<uint32_t>(ms * kTicksPer10000s / 10000000); }
 
+#ifdef _WIN32
+// Windows' own local time. The C runtime's would follow a TZ variable in its
+// own format, and wine hands a POSIX TZ on to Windows programs.
+TimeOfDay local_time_of_day() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return TimeOfDay{static_cast<uint8_t>(now.wHour), static_cast<uint8_t>(now.wMinute),
+                   static_cast<uint8_t>(std::min<WORD>(now.wSecond, 59)), static_cast<uint8_t>(now.wMilliseconds / 10)};
+}
+#else
 TimeOfDay local_time_of_day() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);
   const auto centis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 10;
   std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
   localtime_r(&seconds, &local);
-#endif
   return TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
                    static_cast<uint8_t>(std::min(local.tm_sec, 59)), static_cast<uint8_t>(centis < 0 ? 0 : centis)};
 }
+#endif
 
 }  // namespace kt

@@ -1,5 +1,9 @@
 #include "machine/hosted/command_line.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
 #include "machine/hosted/cp437.hpp"
 #include "machine/hosted/utf8.hpp"
 
@@ -46,6 +50,13 @@ CommandLine CommandLine::from_arguments(int argc, const char* const* argv) {
     joined += argv[i];
   }
   return CommandLine(joined);
+}
+
+int CommandLine::copy_tail(uint8_t* out, int capacity) const {
+  const int length = static_cast<int>(std::min<size_t>(tail_.size(), INT_MAX));
+  const int count = std::min(capacity, length);
+  if (count > 0) std::memcpy(out, tail_.data(), static_cast<size_t>(count));
+  return length;
 }
 
 void CommandLine::append(char tail_byte, std::string original) {

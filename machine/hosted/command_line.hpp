@@ -5,6 +5,7 @@
 // be handed on spelled as the user typed it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ class CommandLine {
 
   // Code page 437.
   const std::string& tail() const { return tail_; }
+  // The tail as Machine::command_tail hands it on: up to `capacity` bytes
+  // stored in `out`, the whole tail's length returned.
+  int copy_tail(uint8_t* out, int capacity) const;
 
   // `text` (code page 437, in any letter case) as the user spelled it: when it
   // is a word of the tail (compared with a-z upper-cased), the original UTF-8

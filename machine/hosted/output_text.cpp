@@ -5,12 +5,20 @@
 namespace kt {
 
 void OutputText::put(uint8_t byte) {
+  if (line_ends_ == LineEnds::kCrLf) {
+    append(byte);
+    return;
+  }
   if (carriage_return_) {
     carriage_return_ = false;
     if (byte != '\n') text_ += '\r';
   }
   if (byte == '\r') carriage_return_ = true;
-  else if (byte < 0x80) text_ += static_cast<char>(byte);
+  else append(byte);
+}
+
+void OutputText::append(uint8_t byte) {
+  if (byte < 0x80 || characters_ == Characters::kCodePage437) text_ += static_cast<char>(byte);
   else append_utf8(text_, byte);
 }
 

@@ -9,6 +9,7 @@ set -euo pipefail
 dos_build=$(cd "${1:?the dos build directory}" && pwd)
 sim_case=${2:?the sim_case tool}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../suite_lib.sh"
 source "$here/dosbox.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,11 +17,6 @@ drive=$work/c
 mkdir -p "$drive"
 cp "$dos_build"/*.COM "$drive"/
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {  # check WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then echo "ok: $1"; else fail "$1: expected [$2], got [$3]"; fi
-}
 
 # Paragraphs that DOSBox's COMMAND.COM needs at the most, its environment included.
 readonly kInterpreterRoom=200
@@ -198,8 +194,4 @@ check "the BIOS count restarted at midnight during it" 1 "${wrapped:-none}"
 check "DOS 2.0: the version message" "|Requires DOS 2.10 or later" "$(text VER20.TXT | paste -sd'|')"
 check "DOS 1: the end without a message" "" "$(text VER10.TXT)"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+end_suite

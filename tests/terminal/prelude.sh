@@ -8,11 +8,12 @@ set -euo pipefail
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE NO_COLOR
 
+source "$(dirname "${BASH_SOURCE[0]}")/../suite_lib.sh"
+
 BIN=$(cd "${1:?usage: $0 BIN_DIR}" && pwd)
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 SOCKET=kt-$$
 WORK=$(mktemp -d)
-FAILURES=0
 # Command lines typed into a pane read the same wherever the build is, so a
 # checked line never depends on where a long path happened to wrap.
 ln -s "$BIN/console_probe" "$WORK/probe"
@@ -27,50 +28,6 @@ cleanup() {
 trap cleanup EXIT
 # A session that keeps the server up while panes come and go.
 t new-session -d -s keeper -x 80 -y 25 \; set -g status off
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# within SECONDS COMMAND...: runs COMMAND until it succeeds; false when
-# SECONDS pass first.
-within() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  shift
-  until "$@"; do
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.02
-  done
-}
-
-# --- Checks --------------------------------------------------------------------
-fail() {
-  echo "FAIL $*"
-  FAILURES=$((FAILURES + 1))
-}
-
-check() {  # check NAME EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok   $1"
-  else
-    fail "$1"
-    echo "  expected: $(printf '%q' "$2")"
-    echo "  actual:   $(printf '%q' "$3")"
-  fi
-}
-
-# require PROGRAM: the suite cannot run without it.
-require() {
-  [ -x "$1" ] && return
-  echo "FAIL $1 is not built"
-  exit 1
-}
-
-end_suite() {
-  if ((FAILURES > 0)); then
-    echo "$FAILURES check(s) failed"
-    exit 1
-  fi
-  echo "all checks passed"
-}
 
 # --- A pane with a shell, typed into as a user would ------------------------------
 PANE=none
@@ -101,16 +58,6 @@ screen() { t capture-pane -p -t "$PANE"; }
 screen_with_colours() { t capture-pane -p -e -t "$PANE"; }
 row() { screen | sed -n "${1}p"; }
 pane() { t display -p -t "$PANE" "$1"; }
-
-# Waits until a line of the screen matches the extended regular expression,
-# for at most 10 seconds.
-wait_for() {
-  local pattern=$1
-  within 10 eval 'screen | grep -Eq -- "$pattern"' && return
-  echo "timed out waiting for: $pattern"
-  screen | sed 's/^/  | /'
-  return 1
-}
 
 # Waits until row N of the screen reads TEXT exactly; false after 10 seconds.
 wait_row() {

@@ -43,6 +43,14 @@ TEST(CommandLine, RawLineKeepsItsBlanksAndTabs) {
   EXPECT_EQ(line.original_spelling("RED"), "red");
 }
 
+TEST(CommandLine, CopiesWhatFitsAndGivesTheWholeLength) {
+  CommandLine line(" 10 5 red");
+  uint8_t out[4] = {};
+  EXPECT_EQ(line.copy_tail(nullptr, 0), 9);
+  EXPECT_EQ(line.copy_tail(out, 4), 9);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), " 10 ");
+}
+
 TEST(CommandLine, WordsComeBackAsTheUserSpelledThem) {
   CommandLine line = line_of({"12:00", "./R\xc3\xa9sum\xc3\xa9.sh", "ls", "LS"});
   EXPECT_EQ(line.original_spelling("./R\x82SUM\x82.SH"), "./R\xc3\xa9sum\xc3\xa9.sh");
@@ -63,6 +71,23 @@ TEST(OutputText, CodePage437BecomesUtf8AndCrLfBecomesLf) {
   out.put('\r');
   EXPECT_EQ(out.take(true), "\r");
   EXPECT_EQ(out.take(true), "");
+}
+
+TEST(OutputText, WindowsKeepsCrLfAndTheBytesOrTurnsThemIntoUtf8) {
+  using Ends = OutputText::LineEnds;
+  using Characters = OutputText::Characters;
+  const struct {
+    Characters characters;
+    std::string expected;
+  } cases[] = {
+      {Characters::kCodePage437, "caf\x82\r\nA\rB\r"},
+      {Characters::kUtf8, "caf\xc3\xa9\r\nA\rB\r"},
+  };
+  for (const auto& [characters, expected] : cases) {
+    OutputText out(Ends::kCrLf, characters);
+    for (uint8_t byte : std::string("caf\x82\r\nA\rB\r")) out.put(byte);
+    EXPECT_EQ(out.take(false), expected);  // a CR that ends the write waits for nothing
+  }
 }
 
 }  // namespace

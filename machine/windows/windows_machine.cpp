@@ -1,0 +1,203 @@
+#include "machine/windows/windows_machine.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "machine/hosted/clock.hpp"
+#include "machine/windows/child_process.hpp"
+#include "machine/windows/program_name.hpp"
+#include "machine/windows/wide_text.hpp"
+
+namespace kt {
+namespace {
+
+// The status Windows gives a console program that Ctrl-C or Ctrl-Break ends.
+constexpr UINT kControlCExit = 0xC000013A;
+constexpr uint64_t kRetraceUs = 64;
+
+std::atomic<WindowsMachine*> the_machine{nullptr};
+
+class ConsoleLock {
+ public:
+  explicit ConsoleLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~ConsoleLock() { ReleaseSRWLockExclusive(&lock_); }
+  ConsoleLock(const ConsoleLock&) = delete;
+  ConsoleLock& operator=(const ConsoleLock&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
+bool is_console(HANDLE handle) {
+  DWORD mode;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+CommandLine process_command_line() { return CommandLine(after_program_name(to_utf8(GetCommandLineW()))); }
+
+// Redirected output keeps the CR LF of DOS and Windows text files. Its
+// characters are the PC's own bytes, which a console in code page 437 shows
+// as they are, unless the console reads UTF-8.
+OutputText redirected_output_text() {
+  return OutputText(OutputText::LineEnds::kCrLf, GetConsoleOutputCP() == CP_UTF8 ? OutputText::Characters::kUtf8
+                                                                                  : OutputText::Characters::kCodePage437);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char a, char b) { return upper(a) == upper(b); });
+}
+
+}  // namespace
+
+WindowsMachine::WindowsMachine()
+    : command_line_(process_command_line()),
+      stdout_text_(redirected_output_text()),
+      stdin_(GetStdHandle(STD_INPUT_HANDLE)),
+      stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
+      stdin_console_(is_console(stdin_)),
+      stdout_console_(is_console(stdout_)),
+      start_ms_(monotonic_ms()) {
+  the_machine = this;
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+  ConsoleLock lock(console_lock_);
+  keyboard_.take_over();
+}
+
+WindowsMachine::~WindowsMachine() {
+  {
+    ConsoleLock lock(console_lock_);
+    adapter_.flush();
+    hand_back();
+  }
+  SetConsoleCtrlHandler(on_console_event, FALSE);
+  the_machine = nullptr;
+}
+
+// --- Ways out -------------------------------------------------------------------------
+
+BOOL WINAPI WindowsMachine::on_console_event(DWORD event) {
+  WindowsMachine* machine = the_machine;
+  if (machine == nullptr) return FALSE;
+  const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  if (interrupt && machine->child_running_) return TRUE;  // the interpreter's alone
+  AcquireSRWLockExclusive(&machine->console_lock_);  // kept: the process ends
+  machine->hand_back();
+  if (interrupt) ExitProcess(kControlCExit);
+  return FALSE;  // a close, log-off or shutdown: Windows ends the process
+}
+
+void WindowsMachine::hand_back() {
+  keyboard_.hand_back();
+  adapter_.hand_back_cursor();
+}
+
+void WindowsMachine::exit(uint8_t status) {
+  AcquireSRWLockExclusive(&console_lock_);  // kept: nothing changes the console after this
+  adapter_.flush();
+  hand_back();
+  ExitProcess(status);
+}
+
+// --- Waiting ----------------------------------------------------------------------------
+
+void WindowsMachine::flush() {
+  ConsoleLock lock(console_lock_);
+  adapter_.flush();
+}
+
+void WindowsMachine::idle(uint32_t max_ms) {
+  flush();
+  keyboard_.wait(max_ms);
+}
+
+void WindowsMachine::wait_retraces(uint32_t count) {
+  flush();
+  Sleep(static_cast<DWORD>((count * kRetraceUs + 999) / 1000));
+}
+
+uint16_t WindowsMachine::take_key() {
+  while (!keyboard_.key_ready()) idle(kIdleForever);
+  return keyboard_.take_key();
+}
+
+// --- Standard handles -------------------------------------------------------------------
+
+bool WindowsMachine::read_stdin(uint8_t& byte) {
+  flush();
+  DWORD got = 0;
+  return ReadFile(stdin_, &byte, 1, &got, nullptr) && got == 1;
+}
+
+void WindowsMachine::write_stdout(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) stdout_text_.put(bytes[i]);
+  const std::string text = stdout_text_.take(false);
+  size_t done = 0;
+  while (done < text.size()) {
+    DWORD written = 0;
+    if (!WriteFile(stdout_, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr) || written == 0) {
+      return;
+    }
+    done += written;
+  }
+}
+
+void WindowsMachine::direct_console_out(uint8_t ch) {
+  if (stdout_console_) adapter_.teletype(ch);
+  else write_stdout(&ch, 1);
+}
+
+// --- System services ----------------------------------------------------------------------
+
+int WindowsMachine::command_tail(uint8_t* out, int capacity) { return command_line_.copy_tail(out, capacity); }
+
+int WindowsMachine::environment(const char* prefix, char* out, int capacity) {
+  if (capacity <= 0) return -1;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return -1;
+  int stored = -1;
+  // Windows keeps a name in any case ("ComSpec") and looks it up regardless of case.
+  for (const wchar_t* entry = block; *entry != 0; entry += std::wcslen(entry) + 1) {
+    const std::string text = to_utf8(entry);
+    if (!starts_with_ignoring_case(text, prefix)) continue;
+    const std::string_view value = std::string_view(text).substr(std::strlen(prefix));
+    stored = static_cast<int>(std::min(value.size(), static_cast<size_t>(capacity - 1)));
+    std::memcpy(out, value.data(), static_cast<size_t>(stored));
+    out[stored] = 0;
+    break;
+  }
+  FreeEnvironmentStringsW(block);
+  return stored;
+}
+
+TimeOfDay WindowsMachine::time_of_day() { return local_time_of_day(); }
+
+uint32_t WindowsMachine::ticks() { return bios_ticks(monotonic_ms() - start_ms_); }
+
+int WindowsMachine::run_program(const char* program, const uint8_t* tail, int length) {
+  const std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
+  // The switch ("/C ") goes as it is, the command as the user typed it.
+  const size_t blank = text.find(' ');
+  const size_t command_at = blank == std::string::npos ? 0 : blank + 1;
+  const std::string arguments = text.substr(0, command_at) + command_line_.original_spelling(text.substr(command_at));
+  flush();
+  {
+    ConsoleLock lock(console_lock_);
+    keyboard_.hand_back();
+    child_running_ = true;
+  }
+  const int result = run_and_wait(program, arguments);
+  {
+    ConsoleLock lock(console_lock_);
+    child_running_ = false;
+    keyboard_.take_over();
+  }
+  adapter_.forget();
+  keyboard_.rebase();
+  return result;
+}
+
+}  // namespace kt

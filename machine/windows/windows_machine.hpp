@@ -1,0 +1,82 @@
+// The PC of the programs on the Windows console: the text adapter on the
+// console's own cells, keys from the console's input events, the command
+// line, environment, clock and interpreter from Windows. Every way out (the
+// end, the end of input, a fatal error, Ctrl-C, Ctrl-Break, the console
+// closing) hands the console back with the input mode and cursor it had.
+// One per process: it owns the process's console control handler.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "machine/hosted/command_line.hpp"
+#include "machine/hosted/output_text.hpp"
+#include "machine/machine.hpp"
+#include "machine/windows/console_adapter.hpp"
+#include "machine/windows/console_keyboard.hpp"
+
+namespace kt {
+
+class WindowsMachine final : public Machine {
+ public:
+  WindowsMachine();
+  WindowsMachine(const WindowsMachine&) = delete;
+  WindowsMachine& operator=(const WindowsMachine&) = delete;
+  ~WindowsMachine();
+
+  uint16_t dos_version() override { return 0x0616; }
+  int command_tail(uint8_t* out, int capacity) override;
+  int environment(const char* prefix, char* out, int capacity) override;
+  TimeOfDay time_of_day() override;
+  uint32_t ticks() override;
+  bool key_ready() override { return keyboard_.key_ready(); }
+  uint16_t take_key() override;
+  uint32_t key_presses() override { return keyboard_.key_presses(); }
+  bool stdin_is_console() override { return stdin_console_; }
+  bool stdout_is_console() override { return stdout_console_; }
+  bool read_stdin(uint8_t& byte) override;
+  void write_stdout(const uint8_t* bytes, int count) override;
+  void direct_console_out(uint8_t ch) override;
+  uint16_t peek16(uint16_t segment, uint16_t offset) override { return adapter_.peek16(segment, offset); }
+  void poke16(uint16_t segment, uint16_t offset, uint16_t value) override { adapter_.poke16(segment, offset, value); }
+  uint8_t peek8(uint16_t segment, uint16_t offset) override { return adapter_.peek8(segment, offset); }
+  void poke8(uint16_t segment, uint16_t offset, uint8_t value) override { adapter_.poke8(segment, offset, value); }
+  uint8_t in_port(uint16_t port) override { return adapter_.in_port(port); }
+  void interrupts(bool) override {}
+  void wait_retraces(uint32_t count) override;
+  void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) override {
+    adapter_.scroll_up(top, left, bottom, right, lines, attribute);
+  }
+  CursorPos cursor() override { return adapter_.cursor(); }
+  void set_cursor(CursorPos pos) override { adapter_.set_cursor(pos); }
+  uint16_t cursor_shape() override { return adapter_.cursor_shape(); }
+  void set_cursor_shape(uint16_t shape) override { adapter_.set_cursor_shape(shape); }
+  int run_program(const char* program, const uint8_t* tail, int length) override;
+  [[noreturn]] void exit(uint8_t status) override;
+  void idle(uint32_t max_ms) override;
+
+ private:
+  // Runs on a thread of its own when Ctrl-C, Ctrl-Break or a close arrives.
+  static BOOL WINAPI on_console_event(DWORD event);
+  // The console as the user had it: input mode, cursor shape and visibility.
+  void hand_back();
+  void flush();
+
+  ConsoleAdapter adapter_;
+  ConsoleKeyboard keyboard_;
+  CommandLine command_line_;
+  OutputText stdout_text_;
+  HANDLE stdin_;
+  HANDLE stdout_;
+  bool stdin_console_;
+  bool stdout_console_;
+  uint64_t start_ms_;
+  // Held by whatever changes the console's state; the control handler takes
+  // it for good before it hands the console back and ends the process.
+  SRWLOCK console_lock_ = SRWLOCK_INIT;
+  std::atomic<bool> child_running_{false};
+};
+
+}  // namespace kt

@@ -1,0 +1,160 @@
+// The wine suite's hands inside the console:
+//   console_cells paint           coloured text over the window from row 3,
+//                                 characters in and out of code page 437
+//   console_cells dump FILE       the window's cells, one row a line, each
+//                                 cell as the UTF-16 character and the
+//                                 attributes in hex; then the cursor
+//   console_cells run FILE PROGRAM [ARGUMENT...]
+//                                 runs the program in this console, then writes
+//                                 its exit status, the processor time it used
+//                                 and the time it ran, the console's input
+//                                 mode and cursor before and after it, and
+//                                 the keys left unread
+// It ignores Ctrl-C and Ctrl-Break itself, so that `run` outlives a program
+// that they end.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFirstPaintedRow = 2;  // 0-based
+
+HANDLE console_output() {
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+HANDLE console_input() {
+  return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+int paint() {
+  // é, a shade, a box corner and ü are in code page 437; € and ő are not.
+  static const wchar_t kText[] = L"Lorem ipsum \u00e9\u2591\u2554\u00fc dolor \u20ac sit \u0151 amet 0123456789 ";
+  const int length = static_cast<int>(std::wcslen(kText));
+  HANDLE output = console_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(output, &info);
+  SMALL_RECT window = info.srWindow;
+  window.Top = static_cast<SHORT>(window.Top + kFirstPaintedRow);
+  const int rows = window.Bottom - window.Top + 1, columns = window.Right - window.Left + 1;
+  if (rows <= 0) return 1;
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(rows * columns));
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      CHAR_INFO& cell = cells[static_cast<size_t>(row * columns + column)];
+      cell.Char.UnicodeChar = kText[(row * 7 + column) % length];
+      cell.Attributes = static_cast<WORD>((row * 16 + column * 3) & 0xFF);
+    }
+  }
+  const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
+  WriteConsoleOutputW(output, cells.data(), size, COORD{0, 0}, &window);
+  return 0;
+}
+
+int dump(const wchar_t* file) {
+  HANDLE output = console_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleScreenBufferInfo(output, &info);
+  GetConsoleCursorInfo(output, &cursor);
+  SMALL_RECT window = info.srWindow;
+  const int rows = window.Bottom - window.Top + 1, columns = window.Right - window.Left + 1;
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(rows * columns));
+  const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
+  ReadConsoleOutputW(output, cells.data(), size, COORD{0, 0}, &window);
+  FILE* out = _wfopen(file, L"wb");
+  if (out == nullptr) return 1;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const CHAR_INFO& cell = cells[static_cast<size_t>(row * columns + column)];
+      std::fprintf(out, "%04X%04X", cell.Char.UnicodeChar, cell.Attributes);
+    }
+    std::fputc('\n', out);
+  }
+  std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - info.srWindow.Top + 1,
+               info.dwCursorPosition.X - info.srWindow.Left + 1, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
+  std::fclose(out);
+  return 0;
+}
+
+std::string console_state(HANDLE input, HANDLE output) {
+  DWORD mode = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleMode(input, &mode);
+  GetConsoleCursorInfo(output, &cursor);
+  char text[64];
+  std::snprintf(text, sizeof text, "mode %lX cursor %s %lu", mode, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
+  return text;
+}
+
+// The characters of the key presses waiting in the console's input buffer.
+std::string unread_keys(HANDLE input) {
+  INPUT_RECORD events[64];
+  DWORD count = 0;
+  PeekConsoleInputW(input, events, 64, &count);
+  std::string keys;
+  for (DWORD i = 0; i < count; ++i) {
+    const KEY_EVENT_RECORD& key = events[i].Event.KeyEvent;
+    if (events[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar >= 0x20 && key.uChar.UnicodeChar < 0x7F) {
+      keys += static_cast<char>(key.uChar.UnicodeChar);
+    }
+  }
+  return keys;
+}
+
+// The processor time the process used and the time it ran, in milliseconds.
+struct Times {
+  uint64_t cpu_ms = 0;
+  uint64_t wall_ms = 0;
+};
+
+Times times_of(HANDLE process) {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return {};
+  auto ms = [](const FILETIME& time) {
+    return ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000;
+  };
+  return Times{ms(kernel) + ms(user), ms(ended) - ms(created)};
+}
+
+int run(const wchar_t* file, int argc, wchar_t** argv) {
+  std::wstring line;
+  for (int i = 0; i < argc; ++i) line += (i > 0 ? L" " : L"") + std::wstring(argv[i]);
+  HANDLE input = console_input();
+  HANDLE output = console_output();
+  const std::string before = console_state(input, output);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return 1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  FILE* out = _wfopen(file, L"wb");
+  if (out == nullptr) return 1;
+  const Times times = times_of(process.hProcess);
+  std::fprintf(out, "status %lX\ncpu_ms %llu\nwall_ms %llu\nbefore %s\nafter %s\nunread %s\n", status,
+               static_cast<unsigned long long>(times.cpu_ms), static_cast<unsigned long long>(times.wall_ms),
+               before.c_str(), console_state(input, output).c_str(), unread_keys(input).c_str());
+  std::fclose(out);
+  return 0;
+}
+
+BOOL WINAPI ignore(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  SetConsoleCtrlHandler(ignore, TRUE);
+  if (argc == 2 && std::wcscmp(argv[1], L"paint") == 0) return paint();
+  if (argc == 3 && std::wcscmp(argv[1], L"dump") == 0) return dump(argv[2]);
+  if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) return run(argv[2], argc - 3, argv + 3);
+  std::fprintf(stderr, "usage: console_cells paint | dump FILE | run FILE PROGRAM [ARGUMENT...]\n");
+  return 2;
+}
