@@ -123,6 +123,13 @@ class Machine {
   // or at most `max_ms` milliseconds. May return early; never required to wait.
   virtual void idle(uint32_t max_ms) = 0;
 
+  // The program will put the screen it saved back before it ends (korvel's
+  // /R); called before it paints anything. A machine that shows the adapter
+  // on a screen it cannot read (a terminal) draws where the restore can be
+  // exact, such as a terminal's alternate screen. Machines whose screen is
+  // the adapter itself, or can be read, have nothing to do.
+  virtual void screen_will_be_restored() {}
+
  protected:
   ~Machine() = default;
 };
