@@ -127,11 +127,14 @@ int AnsiWriter::glyph_cost(uint16_t cell) {
   return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
 }
 
-void AnsiWriter::put(std::string& out, uint16_t cell) {
-  const auto attribute = static_cast<uint8_t>(cell >> 8);
+void AnsiWriter::colours(std::string& out, uint8_t attribute) {
   char buf[kMaxSequence];
   out.append(buf, static_cast<size_t>(compose_colours(attribute_, attribute, buf)));
   attribute_ = attribute;
+}
+
+void AnsiWriter::put(std::string& out, uint16_t cell) {
+  colours(out, static_cast<uint8_t>(cell >> 8));
   append_utf8(out, static_cast<uint8_t>(cell));
   if (column_ < 0) return;
   if (column_ + 1 < width_) ++column_;

@@ -35,6 +35,8 @@ class AnsiWriter {
   // Bytes of the SGR sequence that changes the colours from `from` (-1:
   // unknown) to the PC attribute `to`; 0 when they are the same.
   static int colour_cost(int from, uint8_t to);
+  // Sets the colours of the PC attribute for what is written next.
+  void colours(std::string& out, uint8_t attribute);
   // One cell (character | attribute << 8) at the cursor, which moves on.
   void put(std::string& out, uint16_t cell);
   // Bytes that `put` would send for the glyph alone.

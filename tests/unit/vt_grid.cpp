@@ -59,7 +59,14 @@ void VtGrid::feed(const std::string& bytes) {
     if (b == 0x1B) {
       if (i >= bytes.size()) return error("ESC at the end of the bytes");
       const char kind = bytes[i++];
-      if (kind == 'D') {
+      if (kind == '7') {
+        saved_row_ = row_;
+        saved_column_ = column_;
+        saved_pen_ = pen_;
+      } else if (kind == '8') {
+        pen_ = saved_pen_;
+        go(saved_row_, saved_column_, "DECRC");
+      } else if (kind == 'D') {
         line_feed();
       } else if (kind == 'M') {
         reverse_line_feed();
@@ -168,6 +175,10 @@ void VtGrid::control_sequence(const std::string& params, char final) {
     case 'C': go(row_, column_ + first, "CUF"); return;
     case 'D': go(row_, column_ - first, "CUB"); return;
     case 'S': scroll_region(first); return;
+    case 'J':
+      if (n[0] != 2) return error("ED " + params);
+      std::fill(screen().begin(), screen().end(), VtCell{U' ', 39, pen_.bg});
+      return;
     case 'm': sgr(n); return;
     case 'r': {
       const int top = first - 1;

@@ -1,10 +1,10 @@
 // A tiny virtual terminal for tests: a grid of cells that the presenter's
 // bytes act on, so tests look at what a terminal would show instead of at
 // escape bytes. It knows the subset the presenter sends (CUP, the relative
-// moves, CR, LF, BS, SGR colours and blink, DECSTBM, SU, IND, RI, the
-// alternate screen 1049 and cursor show/hide) and behaves like xterm there,
-// the pending wrap at the last column and the colours saved with the cursor
-// by the alternate screen included. Anything else, and any move
+// moves, CR, LF, BS, SGR colours and blink, DECSTBM, SU, IND, RI, ED 2,
+// DECSC and DECRC, the alternate screen 1049 and cursor show/hide) and
+// behaves like xterm there, the pending wrap at the last column, the erase in
+// the current background and the colours saved with the cursor included. Anything else, and any move
 // that would leave the screen, is recorded as an error.
 #pragma once
 
@@ -67,9 +67,9 @@ class VtGrid {
   int row_ = 0;
   int column_ = 0;
   bool pending_wrap_ = false;
-  int saved_row_ = 0;
+  int saved_row_ = 0;  // DECSC, and entering the alternate screen, save these
   int saved_column_ = 0;
-  VtCell saved_pen_;  // entering the alternate screen saves the colours too
+  VtCell saved_pen_;
   int top_ = 0;
   int bottom_;
   VtCell pen_;  // colours of the next printed character
