@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/machine.hpp"
+#include "machine/terminal/process_tree.hpp"
 #include "machine/terminal/signals.hpp"
 
 namespace kt {
@@ -21,6 +22,12 @@ namespace {
 constexpr int kPassedOn[] = {SIGTERM, SIGHUP};
 // Without the watch's pipe, how often the wait looks whether the child ended.
 constexpr int kUnwatchedPollMs = 50;
+
+// To the command: the shell that runs it and whatever that shell started.
+void pass_on(pid_t child, int signal) {
+  for (pid_t pid : descendants_of(child)) kill(pid, signal);
+  kill(child, signal);
+}
 
 }  // namespace
 
@@ -77,7 +84,7 @@ ChildOutcome run_and_wait(const std::string& shell, const std::string& command) 
     const uint64_t arrived = SignalWatch::take();
     if (arrived & SignalWatch::bit(SIGTSTP)) SignalWatch::stop(false);
     for (int signal : kPassedOn)
-      if (arrived & SignalWatch::bit(signal)) kill(pid, signal);
+      if (arrived & SignalWatch::bit(signal)) pass_on(pid, signal);
     outcome.deferred |= arrived;
     const pid_t waited = waitpid(pid, &status, WNOHANG);
     if (waited == pid || (waited < 0 && errno != EINTR)) break;
