@@ -31,7 +31,7 @@ class TerminalInput {
   static constexpr int kReplyMs = 1000;
   // Before a hand-over: how much longer an answer that did not come in time
   // is waited for.
-  static constexpr int kLateReplyMs = 250;
+  static constexpr int kLateReplyMs = 500;
 
   // `in` carries what the terminal sends, `out` reaches the terminal (for the
   // questions); -1 where there is none.

@@ -65,11 +65,11 @@ check "korvel in the background, no input: ends with 0" "rc=0" "$(screen | grep 
 start_pane
 send "stty -a >before; $(at 10:59:30) 11:00 ./Run-Me.sh & echo \$! >bg.pid"
 wait_for '^Current Time'
-within 5 eval 'pgrep -x tamsel >/dev/null'
+within 5 eval 'pane_pgrep -x tamsel >/dev/null'
 send "stty -a >during; echo written"
 wait_for '^written'
 check "waiting in the background: not stopped, modes untouched" "S|" \
-  "$(state_of "$(pgrep -n -x tamsel)" | cut -c1)|$(cd "$WORK" && diff before during)"
+  "$(state_of "$(pane_pgrep -n -x tamsel)" | cut -c1)|$(cd "$WORK" && diff before during)"
 send "fg"
 within 5 eval '[ "$(tty_modes | grep -c -- "-icanon")" = 1 ]' || fail "fg: tamsel did not take the terminal"
 clocks=$(rows_matching '^10:59:3')
@@ -122,7 +122,7 @@ for round in 1 2 3; do
   wait_for '┌'
   press C-z
   wait_for 'Stopped'
-  kpid=$(pgrep -n -f "korvel 39 7 cyan")
+  kpid=$(pane_pgrep -n -x korvel)
   check "script, round $round: stopped, modes the shell's" "T 1 0" \
     "$(state_of "$kpid" | cut -c1) $(pane '#{cursor_flag}') $(pane '#{alternate_on}')"
   send "fg"
@@ -150,7 +150,7 @@ check "Ctrl-C: the script stopped with the menu, status 130" "rc=130|0" \
 for key in C-c 'C-\'; do
   start_pane
   send "bash -c '$tamsel 00:00 ./Sleep.sh; echo next \$?'"
-  within 10 eval 'pgrep -f "^sleep 30" >/dev/null' || fail "$key: the command never started"
+  within 10 eval 'pane_pgrep -f "^sleep 30" >/dev/null' || fail "$key: the command never started"
   press "$key"
   wait_idle
   send 'echo rc=$?'
@@ -165,9 +165,9 @@ done
 for signal in TERM HUP; do
   start_pane
   send "stty -a >before; $tamsel 00:00 cat"
-  within 10 eval 'pgrep -x cat >/dev/null' || fail "SIG$signal: cat never started"
-  kill -s "$signal" "$(pgrep -n -x tamsel)"
-  within 5 eval '! pgrep -x cat >/dev/null' || fail "SIG$signal: the command still runs"
+  within 10 eval 'pane_pgrep -x cat >/dev/null' || fail "SIG$signal: cat never started"
+  kill -s "$signal" "$(pane_pgrep -n -x tamsel)"
+  within 5 eval '! pane_pgrep -x cat >/dev/null' || fail "SIG$signal: the command still runs"
   wait_idle
   send "echo rc=\$?; stty -a >after"
   wait_for '^rc='
@@ -181,13 +181,13 @@ for signal in INT TERM HUP QUIT; do
   start_pane
   send "clear; seq 1 8; $korvel 10 3 apple banana /r"
   wait_for '┌'
-  kill -s "$signal" "$(pgrep -n -x korvel)"
+  kill -s "$signal" "$(pane_pgrep -n -x korvel)"
   wait_idle
   check "SIG$signal, /R: the screen as before" "1 2 3 4 5 6 7 8" "$(screen | sed -n 1,8p | paste -sd ' ')"
   check "SIG$signal, /R: main screen, cursor shown" "0 1" "$(pane '#{alternate_on} #{cursor_flag}')"
   launch "told$signal" "clear; seq 1 8; $korvel 10 3 apple banana /r"
   wait_pane_row "told$signal" 3 '┌'
-  kill -s "$signal" "$(pgrep -n -x korvel)"
+  kill -s "$signal" "$(session_pgrep "told$signal" -n -x korvel)"
   wait_exit "told$signal" $((128 + $(kill -l "$signal")))
   check "SIG$signal, /R over reported contents: the screen as before" "1 2 3 4 5 6 7 8" \
     "$(t capture-pane -p -t "told$signal" | sed -n 1,8p | sed 's/ *$//' | paste -sd ' ')"

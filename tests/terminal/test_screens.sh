@@ -101,7 +101,8 @@ within 5 eval '[ "$(pane "#{window_width}")" = 60 ]'
 within 5 eval 'row 2 | grep -qE "^10:59:[0-9]{2}"' || fail "60 x 20: the clock line is not whole: '$(row 2)'"
 check "60 x 20: the standby line whole" "          Standby..." "$(row 1 | sed 's/ *$//')"
 press C-c
-within 5 eval '! pgrep -x tamsel >/dev/null' || fail "tamsel still runs after Ctrl-C"
+# (Inside GNU screen the program's terminal is screen's own.)
+within 5 eval '! pgrep -f "tamsel 11:00 ./none" >/dev/null' || fail "tamsel still runs after Ctrl-C"
 
 # --- 11. Any size, the prompt anywhere ------------------------------------------
 usage_tail='Only executable type files are allowed (.BAT, .EXE, and .COM).'

@@ -30,7 +30,7 @@ check "korvel: keys typed after the pick reach the shell" "rc=2|typed-ahead" \
 
 start_pane
 send "clear; $tamsel 00:00 ./Sleep-A-Bit.sh"
-within 10 eval 'pgrep -f Sleep-A-Bit >/dev/null' || fail "tamsel's command never started"
+within 10 eval 'pane_pgrep -f Sleep-A-Bit >/dev/null' || fail "tamsel's command never started"
 t send-keys -t "$PANE" -l "echo after-tamsel"
 press Enter
 wait_for '^after-tamsel'
