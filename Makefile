@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test deps demo install clean
+.PHONY: all dos win test torture deps demo install clean
 PREFIX ?= /usr/local
 
 all:
@@ -29,6 +29,13 @@ test:
 	cmake -S . -B $(BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# A long torture run of the terminal machine (`make test` runs a short one):
+# CASES randomised cases; SEED repeats a run.
+CASES ?= 200
+torture: all
+	tools/install-deps test
+	bash tests/terminal/torture.sh $(BUILD)/bin $(CASES) $(SEED)
 
 deps:
 	tools/install-deps all
