@@ -21,6 +21,12 @@ cells() {
   echo "${line:$2-1:$3}"
 }
 menu_rows() { rows 5 9; }
+# resize WIDTH HEIGHT: the pane takes the size (tmux tells the program inside).
+resize() {
+  local size="$1x$2"
+  t resize-window -t "$PANE" -x "$1" -y "$2"
+  within 5 eval '[ "$(pane "#{window_width}x#{window_height}")" = "$size" ]'
+}
 
 # --- 2. Without /R the menu is drawn over what the user sees --------------------
 start_pane
@@ -80,10 +86,9 @@ check "GNU screen, /R: blanks where the menu was, never the menu" "104|105|106|1
 screen_pane
 send "seq 101 112; $korvel 10 5 apple banana cherry; echo rc=\$?"
 wait_for '┌'
-t resize-window -t "$PANE" -x 60 -y 20
-within 5 eval '[ "$(pane "#{window_width}")" = 60 ]'
+resize 60 20
 within 5 eval 'screen | grep -q "│ CHERRY  │"' || fail "GNU screen at 60 x 20: the menu is not shown"
-t resize-window -t "$PANE" -x 80 -y 25
+resize 80 25
 # (GNU screen brings back the rows it had scrolled away, with the copy of the
 # menu they hold; the program paints its own in its place.)
 within 5 eval '[ "$(cells 5 9 11)" = "┌─────────┐" ]' || fail "GNU screen back at 80 x 25: the menu not in its place"
@@ -96,8 +101,7 @@ check "GNU screen after the resizes: the pick where the bar was" "rc=2" "$(scree
 screen_pane
 send "env -u COMSPEC faketime '2026-12-13 10:59:30' $tamsel 11:00 ./none"
 wait_for '^10:59:3'
-t resize-window -t "$PANE" -x 60 -y 20
-within 5 eval '[ "$(pane "#{window_width}")" = 60 ]'
+resize 60 20
 within 5 eval 'row 2 | grep -qE "^10:59:[0-9]{2}"' || fail "60 x 20: the clock line is not whole: '$(row 2)'"
 check "60 x 20: the standby line whole" "          Standby..." "$(row 1 | sed 's/ *$//')"
 press C-c
@@ -122,7 +126,7 @@ check "prompt on the last row: the next prompt after the last line" "$usage_tail
 
 # 80 x 40, the prompt below the 25th row.
 start_pane
-t resize-window -t "$PANE" -x 80 -y 40
+resize 80 40
 send "clear; seq 1 35; $tamsel"
 wait_for 'Only executable'
 wait_idle
