@@ -94,7 +94,20 @@ class Session:
             if pid:
                 self.status = os.waitstatus_to_exitcode(status)
                 self.ended_at = self.now()
+                self.read_rest()
         return self
+
+    def read_rest(self):
+        """What the program wrote just before it ended, still on its way."""
+        while select.select([self.master], [], [], POLL_S)[0]:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.output += chunk
+            self.arrivals.append((self.now(), len(self.output)))
 
     def seen_at(self, text):
         """When `text` had arrived in full, in seconds from the start."""
@@ -143,6 +156,8 @@ for delay in (0.35, 0.8):
     placed = b"\x1b[10H" in s.output and s.output.index(b"\x1b[10H") < s.output.index(b"Tamsel v1.0")
     check(f"cursor answer after {delay * 1000:.0f} ms: the banner on the row answered, status 0, nothing left",
           (True, 0, b""), (placed, status, s.leftover()))
+    if not placed:
+        print(f"  what it wrote: {s.output[:300]!r}")
     print(f"  question to the banner shown: {(s.seen_at(b'Tamsel v1.0') - s.asked_at[0]) * 1000:.0f} ms (the "
           f"answer came after {delay * 1000:.0f} ms)")
 
