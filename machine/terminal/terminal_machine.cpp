@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "machine/hosted/clock.hpp"
 #include "machine/terminal/child_process.hpp"
