@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test deps demo install deb dist bench-dos clean
+.PHONY: all dos win test torture deps demo install deb dist bench-dos clean
 PREFIX ?= /usr/local
 
 all:
@@ -39,6 +39,13 @@ test:
 # The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.
 bench-dos: dos
 	bench/dos_screen_copy.sh $(BUILD)/dos
+
+# A long torture run of the terminal machine (`make test` runs a short one):
+# CASES randomised cases; SEED repeats a run.
+CASES ?= 200
+torture: all
+	tools/install-deps test
+	bash tests/terminal/torture.sh $(BUILD)/bin $(CASES) $(SEED)
 
 deps:
 	tools/install-deps all

@@ -137,6 +137,14 @@ class Machine {
     return CodePlace{static_cast<uint16_t>(return_address >> 16), static_cast<uint16_t>(return_address)};
   }
 
+  // --- Screen restore -------------------------------------------------------------
+  // The program will put the screen it saved back before it ends (korvel's
+  // /R); called before it paints anything. A machine that shows the adapter
+  // on a screen it cannot read (a terminal) draws where the restore can be
+  // exact, such as a terminal's alternate screen. Machines whose screen is
+  // the adapter itself, or can be read, have nothing to do.
+  virtual void screen_will_be_restored() {}
+
  protected:
   ~Machine() = default;
 };

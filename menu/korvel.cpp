@@ -73,6 +73,7 @@ void run_korvel(Machine& machine) {
   for (Int i = 3; i <= word_count; ++i) {
     const Text& word = words[i];
     if (find(rt, word, restore_option) != 0) {
+      if (restore == 0) machine.screen_will_be_restored();
       restore = 1;
     } else if (compare(word, clear_option) == 0) {
       console.clear_screen();

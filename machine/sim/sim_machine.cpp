@@ -123,7 +123,16 @@ void SimMachine::direct_console_out(uint8_t ch) {
   }
 }
 
-void SimMachine::wait_retraces(uint32_t count) { retrace_pauses_.push_back(count); }
+void SimMachine::wait_retraces(uint32_t count) {
+  ++waits_;
+  retrace_pauses_.push_back(count);
+}
+
+void SimMachine::screen_will_be_restored() {
+  if (restore_announced_) return;
+  restore_announced_ = true;
+  waits_before_restore_announced_ = waits_;
+}
 
 int SimMachine::run_program(const char* program, const uint8_t* tail, int length) {
   runs_.push_back({program, std::string(reinterpret_cast<const char*>(tail), static_cast<size_t>(length)), now_ms_});
@@ -134,6 +143,7 @@ int SimMachine::run_program(const char* program, const uint8_t* tail, int length
 void SimMachine::exit(uint8_t status) { throw SimExit{status}; }
 
 void SimMachine::idle(uint32_t max_ms) {
+  ++waits_;
   deliver_due_keys();
   uint64_t until = max_ms == kIdleForever ? UINT64_MAX : now_ms_ + std::max<uint32_t>(max_ms, 1);
   if (!keys_.empty()) until = std::min(until, std::max(keys_.front().at_ms, now_ms_ + 1));

@@ -64,6 +64,10 @@ class SimMachine final : public Machine {
   // Calls of wait_retraces, with their counts, in order.
   const std::vector<uint32_t>& retrace_pauses() const { return retrace_pauses_; }
   bool interrupts_enabled() const { return interrupts_; }
+  // Whether the program announced that it will put the screen back, and how
+  // many waits (idle or retrace waits: where hosted machines paint) came before.
+  bool restore_announced() const { return restore_announced_; }
+  uint32_t waits_before_restore_announced() const { return waits_before_restore_announced_; }
   // Row text of the visible page (0-based row), characters only.
   std::string row_text(int row) const;
   uint8_t attribute_at(int row, int column) const;  // 0-based
@@ -102,6 +106,7 @@ class SimMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
+  void screen_will_be_restored() override;
 
  private:
   void deliver_due_keys();
@@ -126,6 +131,9 @@ class SimMachine final : public Machine {
   std::vector<ProgramRun> runs_;
   std::vector<uint32_t> retrace_pauses_;
   bool interrupts_ = true;
+  uint32_t waits_ = 0;
+  bool restore_announced_ = false;
+  uint32_t waits_before_restore_announced_ = 0;
 };
 
 // Scan code << 8 | character of the keys the tests use.

@@ -108,7 +108,7 @@ void AnsiWriter::move(std::string& out, int row, int column) {
   column_ = column;
 }
 
-int AnsiWriter::colours(int from, uint8_t to, char* buf) const {
+int AnsiWriter::sgr(int from, uint8_t to, char* buf) const {
   const Rendition wanted = rendition_of(to, caps_);
   if (from < 0) return compose_colours(nullptr, wanted, buf);
   const Rendition current = rendition_of(static_cast<uint8_t>(from), caps_);
@@ -117,7 +117,7 @@ int AnsiWriter::colours(int from, uint8_t to, char* buf) const {
 
 int AnsiWriter::colour_cost(int from, uint8_t to) const {
   char buf[kMaxSequence];
-  return colours(from, to, buf);
+  return sgr(from, to, buf);
 }
 
 int AnsiWriter::glyph_cost(uint16_t cell) const {
@@ -126,11 +126,15 @@ int AnsiWriter::glyph_cost(uint16_t cell) const {
   return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
 }
 
+void AnsiWriter::colours(std::string& out, uint8_t attribute) {
+  char buf[kMaxSequence];
+  out.append(buf, static_cast<size_t>(sgr(attribute_, attribute, buf)));
+  attribute_ = attribute;
+}
+
 void AnsiWriter::put(std::string& out, uint16_t cell) {
   const auto attribute = static_cast<uint8_t>(cell >> 8);
-  char buf[kMaxSequence];
-  out.append(buf, static_cast<size_t>(colours(attribute_, attribute, buf)));
-  attribute_ = attribute;
+  colours(out, attribute);
   put_glyph(out, rendition_of(attribute, caps_).hidden ? ' ' : static_cast<uint8_t>(cell));
   if (column_ < 0) return;
   if (column_ + 1 < width_) ++column_;

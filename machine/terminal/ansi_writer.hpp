@@ -50,6 +50,8 @@ class AnsiWriter {
   // Bytes of the SGR sequence that changes the colours from `from` (-1:
   // unknown) to the PC attribute `to`; 0 when they look the same.
   int colour_cost(int from, uint8_t to) const;
+  // Sets the colours of the PC attribute for what is written next.
+  void colours(std::string& out, uint8_t attribute);
   // One cell (character | attribute << 8) at the cursor, which moves on.
   void put(std::string& out, uint16_t cell);
   // Bytes that `put` would send for the glyph alone.
@@ -67,7 +69,7 @@ class AnsiWriter {
   // The shortest sequence for the move, into `buf`; returns its length.
   int compose_move(int row, int column, char* buf) const;
   // The SGR sequence from attribute `from` (-1: unknown) to `to`, into `buf`.
-  int colours(int from, uint8_t to, char* buf) const;
+  int sgr(int from, uint8_t to, char* buf) const;
   // A CP437 character as the terminal's character set can show it.
   void put_glyph(std::string& out, uint8_t ch);
   void select_line_drawing(std::string& out, bool on);

@@ -16,12 +16,18 @@ std::string interpreter(const char* program);
 // leading blanks removed.
 std::string command_of(const uint8_t* tail, int length);
 
-// Starts `shell -c command` and waits for it. Returns the MS-DOS error code:
-// kDosOk when it ran, kDosNotEnoughMemory when the system has no room for
-// another process, kDosFileNotFound when the shell cannot be started. While
-// it runs, Ctrl-C and Ctrl-\ are the child's alone and Ctrl-Z stops this
-// process with it; other signals that arrive are added to `deferred` (bits
-// as SignalWatch gives them) for the caller to act on.
-int run_and_wait(const std::string& shell, const std::string& command, uint64_t& deferred);
+struct ChildOutcome {
+  int error = 0;          // an MS-DOS error code: kDosOk when it ran
+  int signal = 0;         // the signal that ended the command; 0 when it exited
+  uint64_t deferred = 0;  // signals for this process meanwhile (bits as SignalWatch gives them)
+};
+
+// Starts `shell -c command` and waits for it. The error is kDosOk when it
+// ran, kDosNotEnoughMemory when the system has no room for another process,
+// kDosFileNotFound when the shell cannot be started. While it runs, Ctrl-C
+// and Ctrl-\ are the command's (whether they ended it tells the caller what
+// to do), Ctrl-Z stops this process with it, SIGTERM and SIGHUP are passed
+// on to it; other signals wait in `deferred` for the caller.
+ChildOutcome run_and_wait(const std::string& shell, const std::string& command);
 
 }  // namespace kt

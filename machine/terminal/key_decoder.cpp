@@ -95,6 +95,16 @@ bool is_final(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 }  // namespace
 
+uint64_t lone_esc_delay(const char* escdelay, bool remote_session) {
+  if (escdelay && *escdelay) {
+    uint64_t ms = 0;
+    const char* p = escdelay;
+    for (; *p >= '0' && *p <= '9'; ++p) ms = std::min(ms * 10 + static_cast<uint64_t>(*p - '0'), KeyDecoder::kLongestLoneEscMs);
+    if (*p == 0) return ms;
+  }
+  return remote_session ? KeyDecoder::kRemoteLoneEscMs : KeyDecoder::kLoneEscMs;
+}
+
 void KeyDecoder::feed(uint8_t byte, uint64_t now_ms) {
   tick(now_ms);
   last_byte_ms_ = now_ms;
@@ -117,7 +127,10 @@ void KeyDecoder::dispatch(uint8_t byte) {
 void KeyDecoder::tick(uint64_t now_ms) {
   std::optional<uint64_t> due = deadline();
   if (!due || now_ms < *due) return;
-  if (state_ == State::kEscape) push_ascii(kEsc);
+  if (state_ == State::kEscape) {
+    push_ascii(kEsc);
+    lone_esc_decided_ms_ = now_ms;
+  }
   if (state_ == State::kUtf8) {
     utf8_.reset();
     push_unknown();
@@ -127,7 +140,7 @@ void KeyDecoder::tick(uint64_t now_ms) {
 
 std::optional<uint64_t> KeyDecoder::deadline() const {
   if (state_ == State::kGround) return std::nullopt;
-  return last_byte_ms_ + (state_ == State::kEscape ? kLoneEscMs : kStalledMs);
+  return last_byte_ms_ + (state_ == State::kEscape ? lone_esc_ms_ : stalled_ms_);
 }
 
 uint16_t KeyDecoder::take_key() {
@@ -137,8 +150,9 @@ uint16_t KeyDecoder::take_key() {
 }
 
 std::optional<CursorReport> KeyDecoder::take_cursor_report() {
-  std::optional<CursorReport> report = report_;
-  report_.reset();
+  if (reports_.empty()) return std::nullopt;
+  CursorReport report = reports_.front();
+  reports_.pop_front();
   return report;
 }
 
@@ -301,7 +315,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
   // the same form; it is taken as a report.)
   if (final_byte == 'R') {
     int row = parameter(0), column = parameter(1);
-    if (row > 0 && column > 0) report_ = CursorReport{row, column};
+    if (row > 0 && column > 0) reports_.push_back(CursorReport{row, column});
     return;
   }
   if (final_byte == 'Z') {

@@ -4,12 +4,13 @@
 // other escape sequence, complete or cut short, is swallowed whole.
 //
 // Time is an input: a lone Esc is told from the start of a sequence only when
-// kLoneEscMs pass without a further byte, and a sequence cut short is dropped
-// after kStalledMs, so callers pass the clock with every byte and call tick()
-// when deadline() comes.
+// its delay (kLoneEscMs unless told) passes without a further byte, and a
+// sequence cut short is dropped after a longer stall, so callers pass the
+// clock with every byte and call tick() when deadline() comes.
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
@@ -24,25 +25,48 @@ struct CursorReport {
   int column;
 };
 
+// How long a lone Esc is waited for: `escdelay` (the ESCDELAY variable, in
+// milliseconds, as curses programs take it) when it holds a number; else
+// longer in a remote session, whose link may split a sequence; else
+// KeyDecoder::kLoneEscMs.
+uint64_t lone_esc_delay(const char* escdelay, bool remote_session);
+
 class KeyDecoder {
  public:
-  // A lone Esc is a key once this long passes without the rest of a sequence;
-  // short enough that Esc answers within 30 ms, long enough for any terminal
-  // to send a sequence in one piece.
-  static constexpr uint64_t kLoneEscMs = 20;
+  // A lone Esc is a key once this long passes without the rest of a sequence:
+  // short enough that Esc answers within 25 ms, long enough for a local
+  // terminal to send a sequence in one piece. Slow links need longer.
+  static constexpr uint64_t kLoneEscMs = 25;
+  // A sequence under way is dropped after this long without its end (or twice
+  // the Esc delay, when that is longer).
   static constexpr uint64_t kStalledMs = 100;
+  // In a remote session (SSH), a sequence may arrive in pieces this far apart.
+  static constexpr uint64_t kRemoteLoneEscMs = 200;
+  // ESCDELAY beyond this is taken as this.
+  static constexpr uint64_t kLongestLoneEscMs = 10000;
+
+  explicit KeyDecoder(uint64_t lone_esc_ms = kLoneEscMs)
+      : lone_esc_ms_(lone_esc_ms), stalled_ms_(std::max(kStalledMs, 2 * lone_esc_ms)) {}
+
+  uint64_t lone_esc_ms() const { return lone_esc_ms_; }
+  uint64_t stalled_ms() const { return stalled_ms_; }
 
   void feed(uint8_t byte, uint64_t now_ms);
   // Decides what waits for time: a lone Esc, a sequence or a character cut short.
   void tick(uint64_t now_ms);
   // When tick() can next decide something; nothing while no byte is pending.
   std::optional<uint64_t> deadline() const;
+  // Whether a sequence or a character is under way.
+  bool in_sequence() const { return state_ != State::kGround; }
+  // When time last decided that an Esc stood alone: the rest of a sequence
+  // split by a slow link may still come after it.
+  std::optional<uint64_t> lone_esc_decided_ms() const { return lone_esc_decided_ms_; }
 
   bool has_key() const { return !keys_.empty(); }
   uint16_t take_key();
   // Keys decoded so far, taken or not.
   uint32_t keys_decoded() const { return decoded_; }
-  // The last cursor-position report that arrived, once.
+  // The oldest cursor-position report not taken yet, once.
   std::optional<CursorReport> take_cursor_report();
 
  private:
@@ -80,14 +104,17 @@ class KeyDecoder {
   // A character that has no code page 437 form, or malformed UTF-8.
   void push_unknown() { push('?'); }
 
+  uint64_t lone_esc_ms_;
+  uint64_t stalled_ms_;
   State state_ = State::kGround;
   uint64_t last_byte_ms_ = 0;
+  std::optional<uint64_t> lone_esc_decided_ms_;
   std::string parameters_;  // parameter bytes of the sequence under way
   bool plain_ = true;       // no intermediate bytes, no private marker
   Utf8Decoder utf8_;
   std::deque<uint16_t> keys_;
   uint32_t decoded_ = 0;
-  std::optional<CursorReport> report_;
+  std::deque<CursorReport> reports_;
 };
 
 }  // namespace kt

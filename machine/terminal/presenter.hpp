@@ -5,9 +5,11 @@
 // paints a cell whose value equals its value at the start (what the terminal
 // showed, when it could report it, else a marker value no program writes in
 // practice: NUL on black, 0000h). Scrolls of full rows move the terminal's
-// own contents with a scroll region. Once the program reads the screen (a
-// save it means to put back), drawing moves to the alternate screen; leaving
-// it, the main screen gets every cell the program changed and did not put back.
+// own contents with a scroll region; a blank of the whole page clears the
+// whole terminal. When the program means to put the screen back at the end
+// and the terminal could not report what it showed, drawing goes to the
+// alternate screen where the terminal has one; a cell the program has given
+// back that the presenter cannot give back becomes a blank.
 #pragma once
 
 #include <cstdint>
@@ -35,30 +37,57 @@ class Presenter {
 
   // What the terminal can show; before start().
   void set_capabilities(const TerminalCaps& caps) { writer_.set_capabilities(caps); }
+  const TerminalCaps& caps() const { return writer_.caps(); }
 
   // Sets the start state: fills page 0 of the adapter with `contents` when the
   // terminal could report them, else with the transparent marker.
   void start(TerminalSize size, const std::optional<ScreenContents>& contents);
+  // A new size: terminals that rewrap lines move cells, so nothing shown is
+  // trusted any more; the next frame paints all the program shows.
   void resize(TerminalSize size);
+  bool reported() const { return reported_; }
 
   // A scroll of rows top..bottom (0-based, full width) by `lines` that the
   // adapter has just done; the next frame scrolls the terminal the same way.
   void note_scroll(int top, int bottom, int lines);
-  // The program has read the visible page.
-  void note_screen_read();
+  // The adapter's whole page has just been blanked in `attribute`; the next
+  // frame clears the whole terminal.
+  void note_clear(uint8_t attribute);
+  // Before the next frame the whole terminal scrolls up `lines` rows (room
+  // for printing below the user's last line); page 0 and the start state
+  // move up with it.
+  void make_room(int lines);
+  // The program prints at its cursor, which it learnt from the terminal:
+  // where it leaves the cursor is where the shell goes on.
+  void note_text_cursor() { text_cursor_ = true; }
+  // The program will put the screen back when it ends. Where the terminal
+  // could not report its contents, drawing goes to the alternate screen from
+  // the next frame on when `alternate_screen_works`; else cells given back
+  // are shown as blanks.
+  void restore_will_follow(bool alternate_screen_works);
 
   // Bytes that bring the terminal up to date with page 0 and the cursor.
   std::string frame();
-  // Bytes that hand the terminal back (before a child runs, on suspend, at
-  // the end): the alternate screen left, the main screen given every changed
-  // cell, attributes reset, the cursor shown at its place.
+  // Bytes that hand the terminal over while the program goes on showing what
+  // it shows (before a child runs, at the end): the alternate screen left,
+  // the main screen given every changed cell, attributes reset, the cursor
+  // shown at its place.
   std::string release();
-  // After a child ran: the terminal's contents are unknown again, page 0
-  // becomes transparent; the next frame paints only what is written after.
-  void forget_contents();
-  // After a resume from a stop: bytes that take the terminal again and
-  // repaint what the program shows.
+  // Bytes that hand the terminal back to the shell as the shell had it, as
+  // far as it can be given back, for a stop (`stop`) or an interruption: the
+  // alternate screen left, reported cells painted back (for a stop, or when
+  // the screen was to be put back), cells that cannot be given back blanked
+  // when it was to be put back; the cursor where the program printed, or
+  // where the shell had left it.
+  std::string step_aside(bool stop);
+  // After a child ran: the terminal shows something new, `contents` when it
+  // could report them; the next frame paints only what is written after.
+  void forget_contents(const std::optional<ScreenContents>& contents = std::nullopt);
+  // When the program takes the terminal back (after a stop, or when it comes
+  // to the foreground): bytes that repaint all the program shows.
   std::string retake();
+  // What a crash handler writes to hand the terminal back in a hurry.
+  std::string rescue_bytes() const;
 
  private:
   static constexpr int kCells = EmulatedPc::kColumns * EmulatedPc::kRows;
@@ -67,11 +96,16 @@ class Presenter {
   // In the adapter: the start value of a cell whose contents the terminal
   // could not report.
   static constexpr uint16_t kMarker = 0x0000;
+  // What a cell that cannot be given back shows: a blank in light grey on black.
+  static constexpr uint16_t kBlank = 0x0720;
 
-  struct Scroll {
-    int top;
-    int bottom;
-    int lines;
+  // Changes to the terminal as a whole, sent at the next frame in order.
+  struct Change {
+    enum class Kind : uint8_t { kScroll, kClear, kMakeRoom, kEnterAlternate } kind;
+    int top = 0;
+    int bottom = 0;
+    int lines = 0;
+    uint8_t attribute = 0;
   };
   // What the terminal shows in the top-left 80 x 25 cells, or kUnknown.
   using Model = std::vector<uint32_t>;
@@ -79,22 +113,27 @@ class Presenter {
   Model& shown() { return on_alternate_ ? alternate_ : main_; }
   int visible_rows() const;
   int visible_columns() const;
+  bool known_start(int i) const { return reported_ && start_[i] != kMarker; }
   // The value a cell must show, or kUnknown when it is transparent and
   // cannot be painted.
   uint32_t wanted(int row, int column) const;
+  bool drawing_on_alternate() const;
   void fill_page_with_start();
-  // Cells outside the terminal are kept unknown: they show whatever the
-  // terminal puts there when it grows.
-  void forget_outside(Model& model) const;
-  // On the main screen only the cells the program changed are taken as
-  // unknown; the rest are taken to show their start values.
-  void assume_main_shows_start();
+  void forget_shown();
+  void queue_clear(uint8_t attribute);
 
-  void apply_scrolls(std::string& out);
-  void scroll(std::string& out, const Scroll& scroll);
+  // Sends the queued changes; with `main_only`, those meant for the main
+  // screen (before a switch to the alternate one), and drops the rest.
+  void apply_changes(std::string& out, bool main_only);
+  void scroll(std::string& out, const Change& scroll);
+  void clear(std::string& out, uint8_t attribute);
+  void scroll_whole(std::string& out, int lines);
   void enter_alternate(std::string& out);
   void leave_alternate(std::string& out);
   void paint(std::string& out);
+  // Paints back what the shell showed: reported cells their start values,
+  // and, when `erase`, blanks where the program's own cells show.
+  void give_back(std::string& out, bool erase);
   // Brings the cursor to (row, column), rewriting a short run of cells that
   // already show what they should when that is cheaper than a move.
   void reach(std::string& out, int row, int column, uint8_t attribute);
@@ -108,8 +147,15 @@ class Presenter {
   Model main_;
   Model alternate_;
   bool on_alternate_ = false;
-  bool screen_read_ = false;
-  std::vector<Scroll> scrolls_;
+  bool restore_intended_ = false;
+  bool alternate_wanted_ = false;
+  bool text_cursor_ = false;
+  // The whole main screen is the program's since it cleared it.
+  bool owns_main_screen_ = false;
+  uint8_t clear_attribute_ = 0x07;
+  // Where the shell left the cursor has been saved in the terminal (DECSC).
+  bool shell_cursor_saved_ = false;
+  std::vector<Change> changes_;
   AnsiWriter writer_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -206,20 +207,26 @@ std::optional<std::string> capture_output(const char* const argv[]) {
   return out;
 }
 
-std::optional<ScreenContents> from_tmux() {
+std::optional<ScreenReport> from_tmux() {
   const char* tmux = std::getenv("TMUX");
   const char* pane = std::getenv("TMUX_PANE");
   if (!tmux || !pane || !*pane) return std::nullopt;
   // TMUX holds the server's socket, its pid and the session, by commas.
   const std::string socket = std::string(tmux).substr(0, std::string(tmux).find(','));
   if (socket.empty()) return std::nullopt;
-  const char* const argv[] = {"tmux", "-S", socket.c_str(), "capture-pane", "-p", "-e", "-N", "-t", pane, nullptr};
+  // One run for both: the cursor's place on the first line, then the cells.
+  const char* const argv[] = {"tmux", "-S", socket.c_str(), "display", "-p", "-t", pane, "#{cursor_y} #{cursor_x}",
+                              ";", "capture-pane", "-p", "-e", "-N", "-t", pane, nullptr};
   const std::optional<std::string> text = capture_output(argv);
   if (!text) return std::nullopt;
-  return parse_tmux_capture(*text);
+  const size_t line_end = text->find('\n');
+  int row = -1, column = -1;
+  if (line_end == std::string::npos || std::sscanf(text->c_str(), "%d %d", &row, &column) != 2 || row < 0 || column < 0)
+    return std::nullopt;
+  return ScreenReport{parse_tmux_capture(text->substr(line_end + 1)), {row + 1, column + 1}};
 }
 
-std::optional<ScreenContents> from_linux_console() {
+std::optional<ScreenReport> from_linux_console() {
   for (int fd = 0; fd <= 2; ++fd) {
     const char* name = isatty(fd) ? ttyname(fd) : nullptr;
     if (!name) continue;
@@ -236,7 +243,10 @@ std::optional<ScreenContents> from_linux_console() {
     while ((got = read(vcsa, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
       if (got > 0) bytes.append(buf, static_cast<size_t>(got));
     close(vcsa);
-    return parse_vcsa(bytes);
+    std::optional<ScreenContents> cells = parse_vcsa(bytes);
+    if (!cells) return std::nullopt;
+    // The header's third and fourth bytes: the cursor's column and row, 0-based.
+    return ScreenReport{*cells, {static_cast<uint8_t>(bytes[3]) + 1, static_cast<uint8_t>(bytes[2]) + 1}};
   }
   return std::nullopt;
 }
@@ -271,8 +281,8 @@ std::optional<ScreenContents> parse_vcsa(const std::string& bytes) {
   return cells;
 }
 
-std::optional<ScreenContents> report_screen_contents() {
-  if (std::optional<ScreenContents> cells = from_tmux()) return cells;
+std::optional<ScreenReport> report_screen() {
+  if (std::optional<ScreenReport> report = from_tmux()) return report;
   return from_linux_console();
 }
 

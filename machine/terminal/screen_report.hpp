@@ -5,13 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/presenter.hpp"
 
 namespace kt {
 
-// The top-left 80 x 25 cells of the terminal, or nothing when it cannot be
-// read (quickly). Never fails otherwise.
-std::optional<ScreenContents> report_screen_contents();
+struct ScreenReport {
+  ScreenContents cells;  // the top-left 80 x 25 cells
+  CursorReport cursor;   // where the terminal's cursor is, 1-based
+};
+
+// What the terminal shows and where its cursor is, or nothing when it cannot
+// be read (quickly). Never fails otherwise.
+std::optional<ScreenReport> report_screen();
 
 // The output of `tmux capture-pane -p -e -N`: lines of UTF-8 text with SGR
 // sequences. Colours become the nearest PC colours, characters without a

@@ -1,7 +1,10 @@
 // The signals the terminal machine reacts to: INT, TERM, HUP, QUIT and PIPE
-// (end the program), TSTP and CONT (suspend and resume), WINCH (new size).
+// (end the program), TSTP and CONT (suspend and resume), WINCH (new size),
+// CHLD (a command ended).
 // The handlers only record the signal and wake the machine's wait through a
-// self-pipe; the machine acts on them at its next check.
+// self-pipe; the machine acts on them at its next check. A signal that was
+// ignored when the program started (nohup, a background job of a shell
+// without job control) stays ignored.
 #pragma once
 
 #include <csignal>
@@ -11,8 +14,8 @@ namespace kt {
 
 // Signals that end the program, once it has handed the terminal back.
 inline constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-// Signals that tell of a change: a suspend, a resume, a new size.
-inline constexpr int kChangeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Signals that tell of a change: a suspend, a resume, a new size, a command's end.
+inline constexpr int kChangeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGCHLD};
 
 class SignalWatch {
  public:
@@ -27,13 +30,23 @@ class SignalWatch {
   void uninstall();
 
   // Readable when a signal has arrived since the last take(); -1 when not installed.
-  int wake_fd() const;
+  static int wake_fd();
   // Whether a signal is waiting for take(); cheap.
   static bool pending();
   // The signals that arrived since the last call, as bits 1 << signal number.
   static uint64_t take();
 
   static constexpr uint64_t bit(int signal) { return uint64_t{1} << signal; }
+  // Whether `signal` acts on this program: false when it was ignored at the start.
+  static bool honoured(int signal);
+
+  // Stops this process as the terminal's suspend key does (the job, when
+  // `whole_job`: every process of the group, as the key would have), and
+  // returns once it is continued.
+  static void stop(bool whole_job);
+  // Ends the process by `signal` with its default action, so that whoever
+  // waits for it sees that signal; the job too when `whole_job`.
+  [[noreturn]] static void die_of(int signal, bool whole_job);
 };
 
 }  // namespace kt

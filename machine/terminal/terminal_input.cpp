@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 
 #include "machine/hosted/clock.hpp"
 #include "machine/terminal/write_all.hpp"
@@ -15,28 +16,68 @@ namespace kt {
 namespace {
 
 constexpr char kCursorQuestion[] = "\x1b[6n";
+constexpr uint8_t kEsc = 0x1B;
+
+int ms_until(uint64_t when, uint64_t now) {
+  return when > now ? static_cast<int>(std::min<uint64_t>(when - now, INT_MAX)) : 0;
+}
 
 }  // namespace
 
-bool TerminalInput::read_once() {
-  uint8_t buffer[256];
-  ssize_t n = read(in_, buffer, sizeof buffer);
-  if (n == 0) return false;
-  if (n < 0) return errno == EINTR || errno == EAGAIN;
-  uint64_t now = monotonic_ms();
-  for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
-  if (reply_due_ && decoder_.take_cursor_report()) reply_due_ = false;
+int TerminalInput::unread() const {
+  int count = 0;
+  if (in_ < 0 || ioctl(in_, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
+bool TerminalInput::continues_split_sequence(uint8_t byte, uint64_t now) const {
+  std::optional<uint64_t> decided = decoder_.lone_esc_decided_ms();
+  if (!decided || decoder_.in_sequence() || (byte != '[' && byte != 'O')) return false;
+  // The Esc came lone_esc_ms before the decision; the rest of its sequence
+  // is waited for as long as any sequence is.
+  return now < *decided + decoder_.stalled_ms() - decoder_.lone_esc_ms() && *decided != continued_after_;
+}
+
+bool TerminalInput::read_byte() {
+  uint8_t byte;
+  ssize_t n;
+  do n = read(in_, &byte, 1);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  const uint64_t now = monotonic_ms();
+  if (byte == signal_keys_.interrupt) signal_ = SIGINT;
+  else if (byte == signal_keys_.quit) signal_ = SIGQUIT;
+  else if (byte == signal_keys_.suspend) signal_ = SIGTSTP;
+  if (signal_ != 0) return true;
+  if (continues_split_sequence(byte, now)) {
+    continued_after_ = *decoder_.lone_esc_decided_ms();
+    decoder_.feed(kEsc, now);
+  }
+  decoder_.feed(byte, now);
   return true;
 }
 
-bool TerminalInput::read_available() {
-  if (in_ < 0) return true;
-  while (wait_readable(0)) {
-    if (!read_once()) return false;
+void TerminalInput::drop_reports() {
+  while (decoder_.take_cursor_report()) {
+    if (replies_due_ > 0) --replies_due_;
   }
-  unread_seen_ = 0;
+}
+
+bool TerminalInput::read_key() {
+  if (in_ < 0) return true;
+  while (!decoder_.has_key() && signal_ == 0 && wait_readable(0)) {
+    if (!read_byte()) return false;  // readable, yet nothing: the terminal hung up
+  }
+  drop_reports();
   decoder_.tick(monotonic_ms());
+  unread_seen_ = unread();
   return true;
+}
+
+int TerminalInput::take_signal() {
+  int signal = signal_;
+  signal_ = 0;
+  return signal;
 }
 
 bool TerminalInput::wait_readable(int timeout_ms) const {
@@ -48,43 +89,65 @@ bool TerminalInput::wait_readable(int timeout_ms) const {
 std::optional<int> TerminalInput::decision_due_ms() const {
   std::optional<uint64_t> due = decoder_.deadline();
   if (!due) return std::nullopt;
-  uint64_t now = monotonic_ms();
-  return *due > now ? static_cast<int>(std::min<uint64_t>(*due - now, INT_MAX)) : 0;
+  return ms_until(*due, monotonic_ms());
 }
 
 bool TerminalInput::note_typed_ahead() {
-  int unread = 0;
-  if (in_ < 0 || ioctl(in_, FIONREAD, &unread) != 0) unread = 0;
-  bool more = unread > unread_seen_;
+  const int count = unread();
+  const bool more = count > unread_seen_;
   if (more) ++typed_ahead_presses_;
-  unread_seen_ = unread;
+  unread_seen_ = count;
   return more;
 }
 
-std::optional<CursorReport> TerminalInput::ask_cursor() {
-  if (in_ < 0 || out_ < 0) return std::nullopt;
-  decoder_.take_cursor_report();  // an answer to an earlier question
-  write_all(out_, kCursorQuestion);
-  const uint64_t give_up = monotonic_ms() + kCursorReplyMs;
+std::vector<CursorReport> TerminalInput::ask(std::string_view question, size_t answers) {
+  std::vector<CursorReport> got;
+  if (in_ < 0 || out_ < 0) return got;
+  drop_reports();  // answers to earlier questions
+  write_all(out_, question);
+  const uint64_t give_up = monotonic_ms() + kReplyMs;
   for (;;) {
-    if (std::optional<CursorReport> report = decoder_.take_cursor_report()) return report;
-    uint64_t now = monotonic_ms();
-    if (now >= give_up) {
-      reply_due_ = true;
-      return std::nullopt;
+    while (got.size() < answers) {
+      std::optional<CursorReport> report = decoder_.take_cursor_report();
+      if (!report) break;
+      got.push_back(*report);
     }
-    if (wait_readable(static_cast<int>(give_up - now)) && !read_once()) return std::nullopt;
+    const uint64_t now = monotonic_ms();
+    if (got.size() >= answers) break;
+    if (now >= give_up) {
+      replies_due_ += answers - got.size();
+      break;
+    }
+    if (wait_readable(ms_until(give_up, now)) && !read_byte()) break;
     decoder_.tick(monotonic_ms());
   }
+  unread_seen_ = unread();
+  return got;
 }
 
-void TerminalInput::drain_late_reply() {
-  if (!reply_due_) return;
-  const uint64_t give_up = monotonic_ms() + kCursorReplyMs / 2;
-  for (uint64_t now = monotonic_ms(); reply_due_ && now < give_up; now = monotonic_ms()) {
-    if (!wait_readable(static_cast<int>(give_up - now)) || !read_once()) break;
+std::optional<CursorReport> TerminalInput::ask_cursor() {
+  std::vector<CursorReport> got = ask(kCursorQuestion, 1);
+  if (got.empty()) return std::nullopt;
+  return got.front();
+}
+
+void TerminalInput::settle() {
+  if (in_ < 0) return;
+  const uint64_t replies_until = monotonic_ms() + kLateReplyMs;
+  for (;;) {
+    drop_reports();
+    const uint64_t now = monotonic_ms();
+    decoder_.tick(now);
+    uint64_t until = 0;
+    if (replies_due_ > 0) until = replies_until;
+    if (std::optional<uint64_t> due = decoder_.deadline()) until = std::max(until, *due);
+    if (std::optional<uint64_t> esc = decoder_.lone_esc_decided_ms(); esc && *esc != continued_after_)
+      until = std::max(until, *esc + decoder_.stalled_ms() - decoder_.lone_esc_ms());
+    if (now >= until) break;
+    if (wait_readable(ms_until(until, now)) && !read_byte()) break;
   }
-  reply_due_ = false;
+  replies_due_ = 0;
+  unread_seen_ = unread();
 }
 
 }  // namespace kt

@@ -2,29 +2,53 @@
 // PC's keyboard gives them, the answers to the cursor-position question, and
 // the bytes typed ahead that nobody has read yet. Takes its descriptors as
 // parameters, so it runs as well on a pty of a test as on the real terminal.
+//
+// Only what is needed is read: a key is read a byte at a time, and reading
+// stops once it is whole, so the bytes typed after it stay in the terminal
+// for the command or the shell that reads next.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "machine/terminal/key_decoder.hpp"
 
 namespace kt {
 
+// The terminal's interrupt, quit and suspend characters (-1: none), for
+// when the terminal passes them on as bytes instead of raising the signals.
+struct SignalKeys {
+  int interrupt = -1;
+  int quit = -1;
+  int suspend = -1;
+};
+
 class TerminalInput {
  public:
-  // How long the terminal has to answer the cursor question.
-  static constexpr int kCursorReplyMs = 200;
+  // How long the terminal has to answer a question: a slow link takes a while.
+  static constexpr int kReplyMs = 1000;
+  // Before a hand-over: how much longer an answer that did not come in time
+  // is waited for.
+  static constexpr int kLateReplyMs = 500;
 
   // `in` carries what the terminal sends, `out` reaches the terminal (for the
-  // question); -1 where there is none.
-  TerminalInput(int in, int out) : in_(in), out_(out) {}
+  // questions); -1 where there is none.
+  TerminalInput(int in, int out, uint64_t lone_esc_ms = KeyDecoder::kLoneEscMs)
+      : in_(in), out_(out), decoder_(lone_esc_ms) {}
 
   int fd() const { return in_; }
 
-  // Reads everything that has arrived, without waiting, and lets the decoder
-  // decide what time has settled (a lone Esc). False when the terminal hung up.
-  bool read_available();
+  // From now on the bytes of `keys` are signals, not keys (take_signal()).
+  void set_signal_keys(const SignalKeys& keys) { signal_keys_ = keys; }
+
+  // Reads, a byte at a time without waiting, until a key is whole, a signal
+  // key comes or nothing more has arrived; lets the decoder decide what time
+  // has settled (a lone Esc). False when the terminal hung up.
+  bool read_key();
+  // The signal whose key was read (SIGINT, SIGQUIT, SIGTSTP), once; 0 when none.
+  int take_signal();
   // Whether the terminal has sent something, waiting up to `timeout_ms`.
   bool wait_readable(int timeout_ms) const;
   // Milliseconds until the decoder can decide something on its own (a lone
@@ -39,26 +63,42 @@ class TerminalInput {
   // Looks at the bytes waiting unread (FIONREAD); counts a key press when
   // more have arrived since the last look. True when it counted one.
   bool note_typed_ahead();
-  // Whether bytes wait unread since the last look.
+  // Whether bytes waited unread at the last look.
   bool typed_ahead() const { return unread_seen_ > 0; }
+  // Whether bytes wait unread now.
+  bool pending() const { return unread() > 0; }
 
-  // Asks where the terminal's cursor is (CSI 6n) and waits up to
-  // kCursorReplyMs for the answer; keys that arrive meanwhile are kept.
-  // Nothing when no answer came in time: a late one is taken and dropped by
-  // the next read or by drain_late_reply(), never delivered as keys.
+  // Writes `question` and waits up to kReplyMs for `answers` cursor-position
+  // reports (CSI row ; column R), in the order they come; keys that arrive
+  // meanwhile are kept. Answers that do not come in time are read and dropped
+  // when they come (or by settle()), never delivered as keys.
+  std::vector<CursorReport> ask(std::string_view question, size_t answers);
+  // Where the terminal's cursor is (CSI 6n), when it answers in time.
   std::optional<CursorReport> ask_cursor();
-  // Waits a short while for the answer to a question that went unanswered,
-  // so that it does not reach whoever reads the terminal next.
-  void drain_late_reply();
+
+  // Before the terminal goes to someone else (the shell, a command): reads
+  // an answer still due, the rest of a sequence under way and the rest of a
+  // sequence that a slow link split after an Esc that was taken alone, so
+  // that none of them reaches the next reader.
+  void settle();
 
  private:
-  bool read_once();
+  int unread() const;
+  // Reads one byte and hands it on; false when the terminal hung up or nothing came.
+  bool read_byte();
+  void drop_reports();
+  // A byte after an Esc that time took alone, while the rest of a sequence
+  // could still be coming: the sequence goes on, and is swallowed.
+  bool continues_split_sequence(uint8_t byte, uint64_t now) const;
 
   int in_;
   int out_;
   KeyDecoder decoder_;
-  bool reply_due_ = false;      // asked, not answered in time; may still come
-  int unread_seen_ = 0;          // unread bytes at the last look
+  SignalKeys signal_keys_;
+  int signal_ = 0;
+  uint64_t continued_after_ = 0;  // the lone Esc whose split sequence was taken up
+  size_t replies_due_ = 0;  // asked, not answered in time; may still come
+  int unread_seen_ = 0;     // unread bytes at the last look
   uint32_t typed_ahead_presses_ = 0;
 };
 

@@ -7,14 +7,15 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "machine/hosted/clock.hpp"
 #include "machine/terminal/child_process.hpp"
-#include "machine/terminal/screen_report.hpp"
+#include "machine/terminal/rescue.hpp"
 #include "machine/terminal/terminal_caps.hpp"
 #include "machine/terminal/write_all.hpp"
 
@@ -23,20 +24,56 @@ extern char** environ;
 namespace kt {
 namespace {
 
-constexpr int kVisibleBytes = 2 * EmulatedPc::kColumns * EmulatedPc::kRows;
 constexpr uint64_t kRetraceNs = 64000;
 constexpr size_t kStdoutChunk = 4096;
 // While typed-ahead bytes wait unread, poll() cannot tell new ones from them:
 // their count is looked at this often instead.
 constexpr int kTypeAheadCheckMs = 40;
+// A job in the background learns that it came to the foreground by looking
+// this often: the shell's fg sends no signal to a job that was running.
+constexpr int kForegroundCheckMs = 200;
+// Printing goes on from the terminal's cursor, kept above the 25th row, so
+// that new lines scroll rows 1-24 and read in order.
+constexpr int kLowestTextRow = EmulatedPc::kRows - 2;
 
+// Entering the alternate screen saves the cursor and leaving it puts the
+// cursor back: a terminal that switches answers both questions with the
+// same place; one that ignores the switch, with the two places the cursor
+// was sent to. The cursor is saved around it all.
+constexpr char kAlternateScreenQuestion[] =
+    "\x1b" "7"
+    "\x1b[?1049h\x1b[1;1H\x1b[?1049l\x1b[6n"
+    "\x1b[?1049h\x1b[1;2H\x1b[?1049l\x1b[6n"
+    "\x1b" "8";
+
+// A job that is not its terminal's foreground job, on that descriptor.
+bool background_on(int fd) {
+  const pid_t owner = tcgetpgrp(fd);
+  return owner >= 0 && owner != getpgrp();
+}
+
+uint64_t lone_esc_delay_from_environment() {
+  const bool remote = std::getenv("SSH_TTY") || std::getenv("SSH_CONNECTION");
+  return lone_esc_delay(std::getenv("ESCDELAY"), remote);
+}
+
+int ms_left(uint64_t until, uint64_t now) {
+  if (until == UINT64_MAX) return -1;
+  return until > now ? static_cast<int>(std::min<uint64_t>(until - now, INT_MAX)) : 0;
+}
+
+// The shorter of two timeouts, -1 being for ever.
+int shorter(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
 }  // namespace
 
+// A program started in the background writes its printed lines to its
+// standard output as text, as background jobs do: the screen is the
+// foreground job's.
 TerminalMachine::TerminalMachine(int argc, const char* const* argv)
     : command_line_(CommandLine::from_arguments(argc, argv)),
       stdin_console_(isatty(STDIN_FILENO) != 0),
-      stdout_console_(isatty(STDOUT_FILENO) != 0),
+      stdout_console_(isatty(STDOUT_FILENO) != 0 && !background_on(STDOUT_FILENO)),
       start_ms_(monotonic_ms()) {
   set_up();
 }
@@ -56,41 +93,83 @@ void TerminalMachine::set_up() {
   if (!caps.addressable) stdout_console_ = false;
   presenter_.set_capabilities(caps);
   tty_.open(caps.addressable);
-  input_ = TerminalInput(tty_.reply_fd(), tty_.screen_fd());
+  input_ = TerminalInput(tty_.reply_fd(), tty_.screen_fd(), lone_esc_delay_from_environment());
   signals_installed_ = signals_.install();
-  tty_.enter_raw();
-  held_ = true;
-  if (shows_screen()) {
-    presenter_.start(tty_.size(), report_screen_contents());
-    presenter_started_ = true;
-  }
+  rescue::install();
+  if (shows_screen()) start_presenter();
+  take_terminal(false);
+}
+
+void TerminalMachine::start_presenter() {
+  // Only the foreground job may look: the screen is someone else's otherwise.
+  std::optional<ScreenReport> report = tty_.foreground() ? report_screen() : std::nullopt;
+  presenter_.start(tty_.size(), report ? std::optional(report->cells) : std::nullopt);
+  reported_cursor_ = report ? std::optional(report->cursor) : std::nullopt;
+  presenter_started_ = true;
 }
 
 void TerminalMachine::tear_down() {
-  input_.drain_late_reply();
-  release_terminal();
+  hand_over();
   if (signals_installed_) signals_.uninstall();
   signals_installed_ = false;
   tty_.close();
+  rescue::disarm();
 }
 
-void TerminalMachine::release_terminal() {
+bool TerminalMachine::take_terminal(bool repaint) {
+  if (held_) return true;
+  if (!tty_.foreground()) return false;
+  if (tty_.enter_raw(keys_wanted_) && keys_wanted_) input_.set_signal_keys(tty_.signal_keys());
+  held_ = true;
+  if (presenter_started_ && repaint) tty_.write_screen(presenter_.retake());
+  update_rescue();
+  return true;
+}
+
+void TerminalMachine::hand_over() {
   if (!held_) return;
   if (presenter_started_) tty_.write_screen(presenter_.release());
-  tty_.leave_raw();
-  held_ = false;
+  leave_terminal();
 }
 
-void TerminalMachine::resume() {
-  tty_.enter_raw();
-  held_ = true;
-  if (presenter_started_) tty_.write_screen(presenter_.retake());
+void TerminalMachine::step_aside(bool stop) {
+  if (!held_) return;
+  if (presenter_started_) {
+    // When the shell took the terminal first (a stop reaches the whole job
+    // at once), it gets only what every terminal needs back: the main
+    // screen, plain colours, the cursor shown.
+    std::string rescue = presenter_.rescue_bytes();
+    std::string bytes = presenter_.step_aside(stop);
+    tty_.write_screen(tty_.foreground() ? bytes : rescue);
+  }
+  leave_terminal();
+}
+
+void TerminalMachine::leave_terminal() {
+  if (tty_.foreground()) input_.settle();
+  tty_.leave_raw();
+  input_.set_signal_keys({});
+  held_ = false;
+  update_rescue();
+}
+
+void TerminalMachine::update_rescue() {
+  if (!held_) {
+    rescue::disarm();
+    armed_rescue_.clear();
+    return;
+  }
+  std::string bytes = presenter_started_ ? presenter_.rescue_bytes() : std::string();
+  if (!armed_rescue_.empty() && bytes == armed_rescue_) return;
+  rescue::arm(tty_.screen_fd(), bytes, tty_.reply_fd(), tty_.raw() ? tty_.original_modes() : nullptr);
+  armed_rescue_ = bytes;
 }
 
 void TerminalMachine::flush() {
   if (presenter_started_ && held_) {
-    if (!cursor_known_) learn_cursor();
+    if (!cursor_known_) learn_cursor(false);
     tty_.write_screen(presenter_.frame());
+    update_rescue();
   }
   flush_stdout(false);
 }
@@ -104,67 +183,96 @@ void TerminalMachine::flush_stdout(bool at_end) { write_all(STDOUT_FILENO, stdou
   _exit(status);
 }
 
+[[noreturn]] void TerminalMachine::die_of(int signal, bool whole_job) {
+  flush_stdout(true);
+  step_aside(false);
+  tear_down();
+  SignalWatch::die_of(signal, whole_job);
+}
+
 // --- Signals -------------------------------------------------------------------------
 
 void TerminalMachine::act_on_signals() {
   while (SignalWatch::pending()) {
     uint64_t arrived = SignalWatch::take();
     for (int signal : kTerminatingSignals) {
-      if (arrived & SignalWatch::bit(signal)) finish(128 + signal);
+      if (arrived & SignalWatch::bit(signal)) die_of(signal, false);
     }
     if (arrived & SignalWatch::bit(SIGWINCH) && presenter_started_) presenter_.resize(tty_.size());
     if (arrived & SignalWatch::bit(SIGTSTP)) {
-      suspend();
+      suspend(false);
       continue;  // the resume brings a SIGCONT of its own
     }
-    if (arrived & SignalWatch::bit(SIGCONT)) resume();
+    if (arrived & SignalWatch::bit(SIGCONT)) take_terminal(true);
   }
 }
 
-void TerminalMachine::suspend() {
-  flush();
-  input_.drain_late_reply();
-  release_terminal();
-  raise(SIGSTOP);
+void TerminalMachine::act_on_signal_key(int signal) {
+  if (!SignalWatch::honoured(signal)) return;  // ignored since the start, as the terminal's key would be
+  if (signal == SIGTSTP) suspend(true);
+  else die_of(signal, true);
+}
+
+// The terminal goes back to the shell before the job stops, so that the
+// shell finds it as it left it.
+void TerminalMachine::suspend(bool whole_job) {
+  flush_stdout(false);
+  step_aside(true);
+  SignalWatch::stop(whole_job);
+  take_terminal(true);  // when continued in the foreground; `bg` leaves it to the shell
 }
 
 // --- Input -----------------------------------------------------------------------------
 
-void TerminalMachine::read_input() {
-  if (reads_keys() && !input_.read_available()) finish(128 + SIGHUP);  // the terminal is gone
-}
-
-void TerminalMachine::wait_input(int timeout_ms, bool watch_keys) {
-  if (std::optional<int> due = input_.decision_due_ms()) {
-    if (timeout_ms < 0 || *due < timeout_ms) timeout_ms = *due;
-  }
+bool TerminalMachine::wait_input(int timeout_ms, bool watch_keys) {
   pollfd fds[2];
   nfds_t count = 0;
-  if (watch_keys && reads_keys()) fds[count++] = pollfd{input_.fd(), POLLIN, 0};
-  if (signals_.wake_fd() >= 0) fds[count++] = pollfd{signals_.wake_fd(), POLLIN, 0};
-  poll(fds, count, timeout_ms);
-  if (count > 0 && (fds[0].revents & (POLLHUP | POLLERR)) && watch_keys && reads_keys()) {
-    finish(128 + SIGHUP);  // the terminal is gone
-  }
+  const bool keys = watch_keys && reads_keys();
+  if (keys) fds[count++] = pollfd{input_.fd(), POLLIN, 0};
+  const nfds_t wake = count;
+  if (SignalWatch::wake_fd() >= 0) fds[count++] = pollfd{SignalWatch::wake_fd(), POLLIN, 0};
+  const int ready = poll(fds, count, timeout_ms);
+  if (keys && (fds[0].revents & (POLLHUP | POLLERR))) die_of(SIGHUP, false);  // the terminal is gone
   act_on_signals();
+  return ready != 0 && (ready < 0 || (keys && fds[0].revents) || (wake < count && fds[wake].revents));
 }
 
 void TerminalMachine::idle(uint32_t max_ms) {
   act_on_signals();
   flush();
-  int timeout = max_ms == kIdleForever ? -1 : static_cast<int>(std::min<uint32_t>(max_ms, INT_MAX));
-  // Input is left where it is: only readers of keys take it. Bytes that
-  // arrived since the last look end the wait at once.
-  if (reads_keys() && input_.note_typed_ahead()) return;
-  bool typed_ahead = reads_keys() && input_.typed_ahead();
-  if (typed_ahead && (timeout < 0 || timeout > kTypeAheadCheckMs)) timeout = kTypeAheadCheckMs;
-  wait_input(timeout, !typed_ahead);
+  const uint64_t until = max_ms == kIdleForever ? UINT64_MAX : monotonic_ms() + max_ms;
+  for (;;) {
+    if (!held_ && take_terminal(true)) return;  // the job came to the foreground
+    // Input is left where it is: only readers of keys take it. Bytes that
+    // arrived since the last look are a key press, which ends the wait.
+    const bool watching = held_ && reads_keys();
+    if (watching && input_.note_typed_ahead()) return;
+    int timeout = ms_left(until, monotonic_ms());
+    if (timeout == 0) return;
+    const std::optional<int> due = input_.decision_due_ms();
+    if (due) timeout = shorter(timeout, *due);
+    const bool typed_ahead = watching && input_.typed_ahead();
+    if (typed_ahead) timeout = shorter(timeout, kTypeAheadCheckMs);
+    if (!held_ && tty_.reply_fd() >= 0) timeout = shorter(timeout, kForegroundCheckMs);
+    if (wait_input(timeout, watching && !typed_ahead)) return;
+    if (due && timeout >= *due) return;  // time to decide a lone Esc
+  }
+}
+
+void TerminalMachine::want_keys() {
+  if (keys_wanted_) return;
+  keys_wanted_ = true;
+  if (held_ && tty_.raw() && tty_.enter_raw(true)) input_.set_signal_keys(tty_.signal_keys());
 }
 
 bool TerminalMachine::key_ready() {
   act_on_signals();
-  read_input();
-  return reads_keys() && input_.has_key();
+  if (!reads_keys()) return false;
+  want_keys();
+  if (!held_) return false;  // another job's terminal: reading it would stop this one
+  if (!input_.read_key()) die_of(SIGHUP, false);  // the terminal is gone
+  if (int signal = input_.take_signal()) act_on_signal_key(signal);
+  return input_.has_key();
 }
 
 uint16_t TerminalMachine::take_key() {
@@ -174,7 +282,7 @@ uint16_t TerminalMachine::take_key() {
 
 uint32_t TerminalMachine::key_presses() {
   act_on_signals();
-  if (reads_keys()) input_.note_typed_ahead();
+  if (held_ && reads_keys()) input_.note_typed_ahead();
   return input_.key_presses();
 }
 
@@ -182,8 +290,8 @@ bool TerminalMachine::read_stdin(uint8_t& byte) {
   flush();
   for (;;) {
     act_on_signals();
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
-    poll(fds, signals_.wake_fd() >= 0 ? 2 : 1, -1);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWatch::wake_fd(), POLLIN, 0}};
+    poll(fds, SignalWatch::wake_fd() >= 0 ? 2 : 1, -1);
     if (fds[0].revents == 0) continue;
     ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n == 1) return true;
@@ -193,21 +301,37 @@ bool TerminalMachine::read_stdin(uint8_t& byte) {
 
 // --- Cursor ------------------------------------------------------------------------------
 
-void TerminalMachine::learn_cursor() {
-  cursor_known_ = true;
-  if (!tty_.raw() || !shows_screen()) return;  // the answer would be echoed, or there is no terminal
-  std::optional<CursorReport> report = input_.ask_cursor();
-  if (!report) {
-    pc_.set_cursor(CursorPos{0, 0});
-    return;
+CursorReport TerminalMachine::find_cursor() {
+  if (std::optional<CursorReport> reported = reported_cursor_) {
+    reported_cursor_.reset();
+    return *reported;
   }
-  int row = std::min(report->row, static_cast<int>(EmulatedPc::kRows));
-  int column = std::min(report->column, static_cast<int>(EmulatedPc::kColumns));
-  pc_.set_cursor(CursorPos{static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1)});
+  constexpr CursorReport kTopLeft{1, 1};
+  if (!held_ || !tty_.raw()) return kTopLeft;  // the answer would be echoed, or come to another job
+  // Keys typed ahead are the next reader's: they are not read to reach the
+  // answer behind them. The cursor is taken to be on the last row, the
+  // place from which printing on can never write over the user's lines.
+  if (reads_keys() && input_.pending()) return CursorReport{tty_.size().rows, 1};
+  return input_.ask_cursor().value_or(kTopLeft);
+}
+
+void TerminalMachine::learn_cursor(bool to_print) {
+  cursor_known_ = true;
+  if (!presenter_started_) return;
+  const CursorReport at = find_cursor();
+  int row = at.row - 1;
+  if (to_print) presenter_.note_text_cursor();
+  if (to_print && row > kLowestTextRow) {
+    presenter_.make_room(row - kLowestTextRow);
+    row = kLowestTextRow;
+  }
+  row = std::min(row, EmulatedPc::kRows - 1);
+  const int column = std::min(at.column - 1, EmulatedPc::kColumns - 1);
+  pc_.set_cursor(CursorPos{static_cast<uint8_t>(std::max(row, 0)), static_cast<uint8_t>(std::max(column, 0))});
 }
 
 CursorPos TerminalMachine::cursor() {
-  if (!cursor_known_) learn_cursor();
+  if (!cursor_known_) learn_cursor(true);
   return pc_.cursor();
 }
 
@@ -218,26 +342,27 @@ void TerminalMachine::set_cursor(CursorPos pos) {
 
 // --- Adapter -------------------------------------------------------------------------------
 
-bool TerminalMachine::reads_visible_page(uint16_t segment, uint16_t offset, int bytes) const {
-  uint32_t at = (static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF;
-  uint32_t page = pc_.visible_page_address();
-  return at + static_cast<uint32_t>(bytes) > page && at < page + kVisibleBytes;
+bool TerminalMachine::alternate_screen_works() {
+  std::vector<CursorReport> answers = input_.ask(kAlternateScreenQuestion, 2);
+  return answers.size() == 2 && answers[0].row == answers[1].row && answers[0].column == answers[1].column;
 }
 
-uint16_t TerminalMachine::peek16(uint16_t segment, uint16_t offset) {
-  if (presenter_started_ && reads_visible_page(segment, offset, 2)) presenter_.note_screen_read();
-  return pc_.peek16(segment, offset);
-}
-
-uint8_t TerminalMachine::peek8(uint16_t segment, uint16_t offset) {
-  if (presenter_started_ && reads_visible_page(segment, offset, 1)) presenter_.note_screen_read();
-  return pc_.peek8(segment, offset);
+void TerminalMachine::screen_will_be_restored() {
+  if (!presenter_started_) return;
+  // Without a terminal to ask, or one whose terminfo entry names no alternate
+  // screen, the safe guess: cells given back become blanks.
+  const bool asked = !presenter_.reported() && held_ && tty_.raw() && presenter_.caps().alternate_screen;
+  presenter_.restore_will_follow(asked && alternate_screen_works());
 }
 
 void TerminalMachine::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
   pc_.scroll_up(top, left, bottom, right, lines, attribute);
-  bool full_width = left == 0 && right == EmulatedPc::kColumns - 1;
-  if (presenter_started_ && full_width && lines > 0 && lines <= bottom - top) presenter_.note_scroll(top, bottom, lines);
+  const bool full_width = left == 0 && right == EmulatedPc::kColumns - 1;
+  if (!presenter_started_ || !full_width) return;
+  const int height = bottom - top + 1;
+  const bool whole_page = top == 0 && bottom >= EmulatedPc::kRows - 1;
+  if (whole_page && (lines <= 0 || lines >= height)) presenter_.note_clear(attribute);
+  else if (lines > 0 && lines < height) presenter_.note_scroll(top, bottom, lines);
 }
 
 void TerminalMachine::wait_retraces(uint32_t count) {
@@ -310,24 +435,22 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
   std::string command = command_line_.original_spelling(command_of(tail, length));
   flush();
   flush_stdout(true);
-  input_.drain_late_reply();
-  release_terminal();
   // Keys still unread in the terminal go to the child; keys the program has
   // read but not taken stay here for it.
-  uint64_t deferred = 0;
-  int result = run_and_wait(interpreter(program), command, deferred);
+  hand_over();
+  const ChildOutcome outcome = run_and_wait(interpreter(program), command);
+  // An interrupt or a quit that ended the command ends the program too, so
+  // that a calling script stops as well.
+  if (outcome.signal == SIGINT || outcome.signal == SIGQUIT) die_of(outcome.signal, false);
   for (int signal : kTerminatingSignals) {
-    if (deferred & SignalWatch::bit(signal)) finish(128 + signal);
+    if (outcome.deferred & SignalWatch::bit(signal)) die_of(signal, false);
   }
-  tty_.enter_raw();
-  held_ = true;
-  if (presenter_started_) {
-    presenter_.forget_contents();
-    if (deferred & SignalWatch::bit(SIGWINCH)) presenter_.resize(tty_.size());
-  }
+  // The terminal shows what the command left: the program goes on over it.
+  if (presenter_started_) start_presenter();
   cursor_known_ = false;
-  if (reads_keys()) input_.note_typed_ahead();
-  return result;
+  take_terminal(false);
+  if (held_ && reads_keys()) input_.note_typed_ahead();
+  return outcome.error;
 }
 
 void TerminalMachine::exit(uint8_t status) { finish(status); }

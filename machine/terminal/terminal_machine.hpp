@@ -1,8 +1,11 @@
 // The PC of the programs on a POSIX terminal: an emulated colour adapter shown
 // by the presenter, keys decoded from the terminal's bytes, the clock, the
 // environment and the shell from POSIX. Every way out (the end, the end of
-// input, a fatal error, a terminating signal) hands the terminal back as it
-// was found. One per process: it owns the process's signal handlers.
+// input, a fatal error, a terminating signal, a crash) hands the terminal back
+// as it was found. The terminal is shared with the shell's other jobs: the
+// program takes it only while it is the foreground job, and gives it back
+// for a stop and while a command runs. One per process: it owns the
+// process's signal handlers.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +14,9 @@
 #include "machine/hosted/command_line.hpp"
 #include "machine/hosted/output_text.hpp"
 #include "machine/machine.hpp"
+#include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/presenter.hpp"
+#include "machine/terminal/screen_report.hpp"
 #include "machine/terminal/signals.hpp"
 #include "machine/terminal/terminal_input.hpp"
 #include "machine/terminal/tty.hpp"
@@ -38,9 +43,9 @@ class TerminalMachine final : public Machine {
   bool read_stdin(uint8_t& byte) override;
   void write_stdout(const uint8_t* bytes, int count) override;
   void direct_console_out(uint8_t ch) override;
-  uint16_t peek16(uint16_t segment, uint16_t offset) override;
+  uint16_t peek16(uint16_t segment, uint16_t offset) override { return pc_.peek16(segment, offset); }
   void poke16(uint16_t segment, uint16_t offset, uint16_t value) override { pc_.poke16(segment, offset, value); }
-  uint8_t peek8(uint16_t segment, uint16_t offset) override;
+  uint8_t peek8(uint16_t segment, uint16_t offset) override { return pc_.peek8(segment, offset); }
   void poke8(uint16_t segment, uint16_t offset, uint8_t value) override { pc_.poke8(segment, offset, value); }
   uint8_t in_port(uint16_t port) override { return pc_.in_port(port); }
   void interrupts(bool) override {}
@@ -53,30 +58,57 @@ class TerminalMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
+  void screen_will_be_restored() override;
 
  private:
   // Set-up, step by step; tear_down() undoes whatever was done, in reverse,
   // and is safe to call again.
   void set_up();
   void tear_down();
-  void release_terminal();  // the terminal as the user had it
+
+  // Takes the terminal (raw mode, the program's picture) when this is the
+  // foreground job; with `repaint`, paints all the program shows. True when
+  // the program holds it.
+  bool take_terminal(bool repaint);
+  // Hands the terminal over with the program's picture on it (a command
+  // runs, the end).
+  void hand_over();
+  // Hands the terminal back to the shell as the shell had it (a stop, an
+  // interruption).
+  void step_aside(bool stop);
+  // The terminal's modes as found, set again; input the next reader must not get, read.
+  void leave_terminal();
+  void update_rescue();
 
   void flush();
   void flush_stdout(bool at_end);
-  // Reads what the terminal sent, without waiting, and decides a pending Esc.
-  void read_input();
   // Waits for input, a signal or `timeout_ms` (-1 for ever); reads nothing.
-  // With `watch_keys` false only signals and the time end the wait.
-  void wait_input(int timeout_ms, bool watch_keys);
+  // With `watch_keys` false only signals and the time end the wait. True
+  // when input or a signal ended it.
+  bool wait_input(int timeout_ms, bool watch_keys);
   void act_on_signals();
-  void suspend();
-  void resume();
+  // The program reads keys: from now on the terminal's signal keys come as
+  // keys too, so that they act in their turn, after the keys before them.
+  void want_keys();
+  void act_on_signal_key(int signal);
+  void suspend(bool whole_job);
   [[noreturn]] void finish(int status);
+  // Hands the terminal back, then ends by `signal` (the whole job with it,
+  // when `whole_job`), as the shell's conventions want.
+  [[noreturn]] void die_of(int signal, bool whole_job);
 
   bool reads_keys() const { return tty_.keyboard_fd() >= 0; }
   bool shows_screen() const { return tty_.screen_fd() >= 0; }
-  void learn_cursor();
-  bool reads_visible_page(uint16_t segment, uint16_t offset, int bytes) const;
+  // Finds where the terminal's cursor is, for the adapter's cursor. When the
+  // program is `to_print` there, room is made first: the cursor comes to
+  // stand above the 25th row, so that lines printed read in order below the
+  // user's last line.
+  void learn_cursor(bool to_print);
+  // Where the terminal's cursor is, 1-based.
+  CursorReport find_cursor();
+  bool alternate_screen_works();
+  // Starts the presenter afresh from what the terminal shows now, where it can tell.
+  void start_presenter();
 
   EmulatedPc pc_;
   Presenter presenter_{pc_};
@@ -92,7 +124,11 @@ class TerminalMachine final : public Machine {
   bool signals_installed_ = false;
   bool held_ = false;  // raw mode and the presenter's picture, until released
   bool presenter_started_ = false;
+  bool keys_wanted_ = false;
   bool cursor_known_ = false;
+  // The cursor the terminal reported with its contents, until it is used.
+  std::optional<CursorReport> reported_cursor_;
+  std::string armed_rescue_;
   uint64_t start_ms_ = 0;
 };
 

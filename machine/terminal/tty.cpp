@@ -6,17 +6,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "machine/terminal/write_all.hpp"
 
 namespace kt {
 namespace {
 
+// Sets the modes with SIGTTOU held back: should the shell take the terminal
+// between the check for the foreground and this call, the job must not stop
+// in the middle of handing the terminal over.
 int set_modes(int fd, const termios& modes, int when) {
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
   int result;
   do result = tcsetattr(fd, when, &modes);
   while (result != 0 && errno == EINTR);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;
+}
+
+int character(const termios& modes, int index) {
+  const cc_t c = modes.c_cc[index];
+  return c == _POSIX_VDISABLE ? -1 : c;
 }
 
 }  // namespace
@@ -37,8 +51,19 @@ void Tty::close() {
   opened_ = keyboard_ = screen_ = control_ = -1;
 }
 
-bool Tty::enter_raw() {
-  if (control_ < 0) return false;
+bool Tty::foreground() const {
+  if (control_ < 0) return true;
+  const pid_t owner = tcgetpgrp(control_);
+  return owner < 0 || owner == getpgrp();
+}
+
+SignalKeys Tty::signal_keys() const {
+  if (!saved_ || !(original_.c_lflag & ISIG)) return {};
+  return {character(original_, VINTR), character(original_, VQUIT), character(original_, VSUSP)};
+}
+
+bool Tty::enter_raw(bool signal_keys_as_bytes) {
+  if (control_ < 0 || !foreground()) return false;
   if (!saved_) {
     if (tcgetattr(control_, &original_) != 0) return false;
     saved_ = true;
@@ -52,7 +77,10 @@ bool Tty::enter_raw() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;  // reads follow poll(), so they never wait
   raw.c_cc[VTIME] = 0;
-  // ISIG stays on: Ctrl-C, Ctrl-\ and Ctrl-Z are the terminal's signals.
+  // Ctrl-C, Ctrl-\ and Ctrl-Z stay the terminal's signals, unless the
+  // program reads them: a signal reaches the whole job at once, before the
+  // program could hand the terminal back.
+  if (signal_keys_as_bytes) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   if (set_modes(control_, raw, TCSANOW) != 0) return false;
   raw_ = true;
   return true;
@@ -60,7 +88,8 @@ bool Tty::enter_raw() {
 
 void Tty::leave_raw() {
   if (!raw_) return;
-  set_modes(control_, original_, TCSADRAIN);
+  // Another job's terminal (the shell took it back first) keeps its modes.
+  if (foreground()) set_modes(control_, original_, TCSADRAIN);
   raw_ = false;
 }
 

@@ -12,7 +12,8 @@
 //   key             wait for a key and print it: "key 61" or "key 00 48"
 //   pause SECONDS   pause until the time passes or a key goes down
 //   retraces N      N retrace waits
-//   save            read the whole visible page, as a screen save does
+//   save            read the whole visible page, as korvel's save for /R
+//                   does (the machine is told first that it will come back)
 //   restore         write the saved page back
 //   run WORD        run WORD through the interpreter, upper-cased as the
 //                   programs pass their words
@@ -20,11 +21,15 @@
 //   clock           print the clock text
 //   status N        the exit status of the end
 //   fail            stop with a fatal error
+//   crash HOW       crash: "segv" (SIGSEGV), "abort", or "throw" (an
+//                   exception nobody catches)
 //
 // After the last action the program ends as the programs do.
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,6 +97,14 @@ void restore_page(kt::Machine& machine, const std::vector<uint16_t>& page) {
   machine.exit(99);
 }
 
+void crash(kt::TerminalMachine& machine, const std::string& how) {
+  machine.idle(0);  // what was drawn is on the terminal
+  if (how == "segv") raise(SIGSEGV);
+  if (how == "abort") std::abort();
+  if (how == "throw") throw std::runtime_error("nobody catches this");
+  usage(machine, ("unknown crash " + how).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +146,7 @@ int main(int argc, char** argv) {
     } else if (action == "retraces") {
       machine.wait_retraces(static_cast<uint32_t>(std::atoi(next())));
     } else if (action == "save") {
+      machine.screen_will_be_restored();
       save_page(machine, saved_page);
     } else if (action == "restore") {
       restore_page(machine, saved_page);
@@ -146,6 +160,8 @@ int main(int argc, char** argv) {
       rt.set_exit_status(static_cast<uint16_t>(std::atoi(next())));
     } else if (action == "fail") {
       rt.fail(kt::Error::kIllegalFunctionCall);
+    } else if (action == "crash") {
+      crash(machine, next());
     } else {
       usage(machine, ("unknown action " + action).c_str());
     }

@@ -75,6 +75,15 @@ wait_idle() {
 # The pid of the program the pane's shell runs in the foreground.
 foreground_pid() { ps -o pid= --ppid "$(pane '#{pane_pid}')" | tr -d ' ' | head -n 1; }
 
+# session_pgrep SESSION ARGS...: pgrep among the processes whose terminal is
+# that session's pane (other work on this machine runs the same programs).
+session_pgrep() {
+  local session=$1
+  shift
+  pgrep -t "$(t display -p -t "$session" '#{pane_tty}' | sed 's|^/dev/||')" "$@"
+}
+pane_pgrep() { session_pgrep "$PANE" "$@"; }
+
 # --- Panes that run one program as their own command -------------------------------
 # launch NAME COMMAND: a session NAME whose pane runs the shell command line
 # COMMAND; its exit status lands in $WORK/NAME.status and the pane stays as

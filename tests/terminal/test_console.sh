@@ -40,7 +40,8 @@ check "clear blanks all 25 rows" "coloured|blinking|inverse$(printf '|%.0s' {4..
 colours=$(screen_with_colours)
 check "yellow (14) on blue (1) is bright yellow on blue" 1 "$(grep -c $'^\e\\[93m\e\\[44mcoloured' <<<"$colours")"
 check "a foreground of 16 and more blinks" 1 "$(grep -c $'\e\\[5m.*blinking' <<<"$colours")"
-check "black on light grey" 1 "$(grep -c $'^\e\\[30m\e\\[47minverse' <<<"$colours")"
+# (tmux may reset the blink of the line before first.)
+check "black on light grey" 1 "$(grep -cE $'^(\e\\[0m)?\e\\[30m\e\\[47minverse' <<<"$colours")"
 press q
 wait_for '^key 71'
 
@@ -57,12 +58,14 @@ check "glyphs of E0h-FEh" "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷
 press q
 wait_for '^key 71'
 
-# A larger terminal: a cursor found below row 25 is brought into the 80 x 25 area.
+# A larger terminal: a cursor found below row 24 is brought up by scrolling
+# the terminal itself, so that printing goes on below the last line, in order.
 start_pane
 t resize-window -t "$PANE" -x 100 -y 40
 send "$CLS; seq 1 35; $PROBE cursor key"
 wait_for '^cursor'
-check "a cursor on row 36 counts as row 25" "cursor 25,1" "$(row 25)"
+check "a cursor on row 36: the terminal scrolled, printing went on below 35" "35|cursor 24,1|" "$(row 22)|$(row 23)|$(row 24)"
+check "...and nothing of the old lines below" "" "$(screen | sed -n '25,40p' | tr -d ' \n')"
 press q
 wait_for '^key 71'
 

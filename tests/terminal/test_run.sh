@@ -2,7 +2,8 @@
 # Running a command through the interpreter from a real terminal: the child
 # gets the terminal in its normal modes, its output stays, the program's
 # output goes on where the child left the cursor, the command keeps the
-# user's spelling, COMSPEC names the interpreter, Ctrl-C belongs to the child.
+# user's spelling, COMSPEC names the interpreter, Ctrl-C goes to the child
+# first and ends the program after it when it ended the child.
 source "$(dirname "$0")/prelude.sh"
 
 cat >"$WORK/Child.sh" <<'SCRIPT'
@@ -27,17 +28,30 @@ send "COMSPEC=/bin/bash $PROBE run 'echo bash \$BASH_VERSION'; echo rc=\$?"
 wait_for '^rc='
 check "COMSPEC names the interpreter" "1" "$(screen | grep -cE '^bash [0-9]+\.')"
 
-# Ctrl-C while the child runs ends the child; the program goes on.
+# Ctrl-C while the command runs ends the command, then the program by the
+# same signal, so that the calling script stops too.
 start_pane
-send "clear; $PROBE run 'echo started; sleep 30' line after key; echo rc=\$?"
+send "clear; bash -c '$PROBE run \"echo started; sleep 30\" line after key; echo next'"
+wait_for '^started'
+press C-c
+wait_idle
+# The interactive shell stops a list at an interrupted command: ask apart.
+send 'echo rc=$?'
+wait_for '^rc='
+# (The terminal echoes the Ctrl-C as ^C.)
+check "Ctrl-C during the command ends it, the program and the calling script" "started|rc=130" \
+  "$(screen | sed 's/^^C//' | grep -E '^(started|after|next|rc=)' | paste -sd '|')"
+
+# A command that handles the interrupt itself and ends normally: the program goes on.
+start_pane
+send "clear; $PROBE run 'trap \"echo handled\" INT; echo started; sleep 30; true' line after key; echo rc=\$?"
 wait_for '^started'
 press C-c
 wait_for 'after$'
 press q
 wait_for '^rc=0'
-# (The terminal echoes the Ctrl-C as ^C, and the program prints on after it.)
-check "Ctrl-C during the command ends only the command" "started|after|key 71|rc=0" \
-  "$(screen | sed 's/^^C//' | grep -E '^(started|after|key|rc=)' | paste -sd '|')"
+check "a command that handles Ctrl-C: the program goes on" "started|handled|after|key 71|rc=0" \
+  "$(screen | sed 's/^^C//' | grep -E '^(started|handled|after|key|rc=)' | paste -sd '|')"
 
 # An interpreter that cannot be started is a fatal error.
 start_pane

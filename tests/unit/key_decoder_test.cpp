@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kt {
@@ -147,6 +148,26 @@ TEST(KeyDecoder, LoneEscIsDecidedWithin25Ms) {
   decoder.tick(1000 + wait);
   EXPECT_EQ(shown(drain(decoder)), shown({0x011B}));
   EXPECT_FALSE(decoder.deadline());
+}
+
+// ESCDELAY in milliseconds as curses takes it; longer in a remote session.
+TEST(KeyDecoder, LoneEscDelayComesFromTheEnvironment) {
+  const std::tuple<const char*, bool, uint64_t> cases[] = {
+      {nullptr, false, KeyDecoder::kLoneEscMs}, {nullptr, true, KeyDecoder::kRemoteLoneEscMs},
+      {"100", false, 100}, {"0", true, 0}, {"", true, KeyDecoder::kRemoteLoneEscMs},
+      {"abc", false, KeyDecoder::kLoneEscMs}, {"50ms", false, KeyDecoder::kLoneEscMs},
+      {"99999999999999999999", false, KeyDecoder::kLongestLoneEscMs},
+  };
+  for (const auto& [escdelay, remote, ms] : cases) {
+    EXPECT_EQ(lone_esc_delay(escdelay, remote), ms) << (escdelay ? escdelay : "unset") << (remote ? ", remote" : "");
+  }
+  // A longer delay joins what a slow link split; a sequence stalls twice as long.
+  KeyDecoder slow(KeyDecoder::kRemoteLoneEscMs);
+  for (const Burst& burst : {Burst{"\x1b", 0}, Burst{"[B", 150}, Burst{"\x1b[1;", 400}, Burst{"5A", 790}}) {
+    for (char c : burst.bytes) slow.feed(static_cast<uint8_t>(c), burst.at_ms);
+  }
+  slow.tick(kLater);
+  EXPECT_EQ(shown(drain(slow)), shown({0x5000, 0x4800}));
 }
 
 TEST(KeyDecoder, CursorReportsAreTakenOnceAndCountNoKey) {

@@ -110,6 +110,9 @@ TEST(Korvel, RestoreOptionPutsBackTheScreenAsFound) {
     Harness h;
     Outcome out = run_korvel_on(h, tail, keys);
     EXPECT_EQ(out.status, status);
+    // The machine learns of the restore before anything is painted (at a wait).
+    EXPECT_TRUE(h.sim.restore_announced());
+    EXPECT_EQ(h.sim.waits_before_restore_announced(), 0u);
     EXPECT_EQ(Grid::pattern().differences(out.screen), "");
     EXPECT_EQ(out.cursor.row, 0);
     EXPECT_EQ(out.cursor.column, 0);
@@ -121,6 +124,7 @@ TEST(Korvel, ClearOptionLeavesOnlyTheMenu) {
   Harness h;
   Outcome out = run_korvel_on(h, "10 5 /c X Y", {kEnter});
   EXPECT_EQ(out.status, 1);
+  EXPECT_FALSE(h.sim.restore_announced());  // the menu stays: drawn where the user looks
   Grid expected;  // blank in 07h
   expected.paint(5, 9, line('\xDA', '\xC4', 5, '\xBF'), 0x20)
       .paint(6, 9, "\xB3 X   \xB3", 0x20)

@@ -24,6 +24,11 @@ VtCell shown_as(uint16_t cell) {
           normal ? 49 : kBackground[(attribute >> 4) & 7], (attribute & 0x80) != 0};
 }
 
+// Whether two cells look the same: a blank shows no foreground.
+bool looks_alike(const VtCell& a, const VtCell& b) {
+  return a.ch == U' ' && b.ch == U' ' ? a.bg == b.bg && a.blink == b.blink : a == b;
+}
+
 // The user's text: a different line on every row, across the whole width.
 std::string user_line(int row, int columns) {
   std::string line;
@@ -236,39 +241,60 @@ TEST(Presenter, SeveralScrollsBeforeAFrameAddUp) {
   EXPECT_EQ(s.vt.row_text(24), user_line(24, 80));
 }
 
-TEST(Presenter, AlternateScreenWhileTheScreenIsReadThenReleased) {
+// A screen to be put back: drawn over the reported contents, which are
+// painted back; where nothing was reported, on the alternate screen when the
+// terminal has one, else on the main screen, where the cells given back
+// become blanks. A screen not put back stays, with the program's picture.
+TEST(Presenter, ScreenToBePutBackIsDrawnWhereTheRestoreCanBeExact) {
   struct Case {
-    bool reported, restored;
+    bool reported, alternate, restored;
   };
-  for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
-    SCOPED_TRACE(testing::Message() << "reported " << c.reported << ", restored " << c.restored);
+  const Case cases[] = {{false, true, true},  {false, true, false}, {true, true, true},
+                        {true, true, false},  {false, false, true}, {false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reported " << c.reported << ", alternate screen " << c.alternate
+                                    << ", restored " << c.restored);
     Screen s(25, 80, c.reported);
-    s.put(0, 0, "before", 0x87);  // painted on the main screen before the read
+    s.put(0, 0, "before", 0x87);  // painted on the main screen before the announcement
     s.show();
     const std::vector<VtCell> before = s.vt.cells();
-    s.presenter.note_screen_read();
+    s.presenter.restore_will_follow(c.alternate);
     const std::vector<uint16_t> saved = s.page();
     s.draw_menu();
     s.show();
-    ASSERT_TRUE(s.vt.alternate());
+    const bool on_alternate = c.alternate && !c.reported;
+    ASSERT_EQ(s.vt.alternate(), on_alternate);
     EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0252));  // the bar's R
-    if (c.reported) s.expect_program_over_user(25, 80, true);
-    EXPECT_EQ(s.vt.at(20, 0), c.reported ? shown_as(0x0700 | 'u') : VtCell{}) << "behind the menu";
-    s.put(6, 10, " GREEN ", 0x02);  // the bar moves on the alternate screen
+    EXPECT_EQ(s.vt.at(20, 0), on_alternate ? VtCell{} : VtCell{U'u'}) << "behind the menu";
+    s.put(6, 10, " GREEN ", 0x02);  // the bar moves
     s.put(5, 10, " RED   ", 0x20);
     s.show();
-    // A scroll on the alternate screen, not yet shown: it must not move the main screen.
-    s.pc.scroll_up(20, 0, 22, 79, 1, 0x07);
-    s.presenter.note_scroll(20, 22, 1);
+    if (on_alternate) {
+      // A scroll on the alternate screen, not yet shown: it must not move the main screen.
+      s.pc.scroll_up(20, 0, 22, 79, 1, 0x07);
+      s.presenter.note_scroll(20, 22, 1);
+    }
     if (c.restored) s.set_page(saved);
     s.release();
     ASSERT_FALSE(s.vt.alternate());
     EXPECT_TRUE(s.vt.cursor_visible());
-    if (c.restored) {
-      EXPECT_EQ(s.vt.cells(), before);
-    } else {
-      s.expect_program_over_user(25, 80, c.reported);
-      EXPECT_EQ(s.vt.at(6, 11), shown_as(0x0247));
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const VtCell& cell = s.vt.at(row, column);
+        const VtCell& was = before[row * 80 + column];
+        const bool menu = row >= 4 && row <= 7 && column >= 9 && column <= 17;
+        const uint16_t now = s.pc.cell(row, column);
+        const bool program = now != (c.reported ? user_cells()[row * 80 + column] : 0);
+        if (!c.restored && program) {
+          EXPECT_EQ(cell, shown_as(now)) << row << "," << column;
+        } else if (c.restored && menu && c.reported) {
+          EXPECT_EQ(cell.ch, was.ch);  // the reported text, in the report's colours
+        } else if (c.restored && menu && !c.alternate) {
+          EXPECT_EQ(cell, shown_as(0x0720)) << row << "," << column;  // not to be given back: a blank
+        } else {
+          EXPECT_EQ(cell, was) << row << "," << column;
+        }
+      }
     }
     EXPECT_EQ(s.vt.errors(), "");
   }
@@ -337,16 +363,38 @@ TEST(Presenter, SmallTerminalGetsOnlyWhatFits) {
   EXPECT_EQ(s.vt.cursor_column(), 29);
 }
 
-TEST(Presenter, CellsComingIntoViewAreShownWhenTheTerminalGrows) {
-  Screen s(25, 80, true);  // the grid stands for the terminal after it grew
-  s.presenter.resize({20, 60});
-  s.put(0, 0, "x", 0x07);
-  s.show();
-  EXPECT_EQ(s.vt.at(22, 70).fg, 39);
-  s.presenter.resize({25, 80});
-  s.show();
-  EXPECT_EQ(s.vt.at(22, 70), shown_as(user_cells()[22 * 80 + 70]));  // from the report
-  EXPECT_EQ(s.vt.at(10, 10).fg, 39);  // in view before: left alone
+// Terminals that rewrap lines on a resize move cells: after one, all the
+// program shows is painted again in one frame, the reported text too, and
+// where the program owns the whole screen the stray copies are cleared.
+TEST(Presenter, ResizeRepaintsAllTheProgramShows) {
+  struct Case {
+    bool reported, cleared;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(testing::Message() << "reported " << c.reported << ", cleared " << c.cleared);
+    Screen s(25, 80, c.reported);
+    if (c.cleared) {
+      s.pc.scroll_up(0, 0, 24, 79, 0, 0x07);
+      s.presenter.note_clear(0x07);
+    }
+    s.presenter.resize({20, 60});
+    s.draw_menu();
+    s.show();
+    s.presenter.resize({25, 80});
+    for (int row = 0; row < 25; ++row) s.vt.write(row, 0, std::string(80, '#'));  // what a rewrap left
+    s.show();
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column) {
+        const uint16_t cell = s.pc.cell(row, column);
+        const bool program = cell != 0 && (!c.reported || cell != user_cells()[row * 80 + column]);
+        if (program || c.reported) {
+          ASSERT_TRUE(looks_alike(s.vt.at(row, column), shown_as(cell))) << row << "," << column;
+        } else {
+          ASSERT_EQ(s.vt.at(row, column).ch, U'#') << row << "," << column;  // the user's, wherever it went
+        }
+      }
+    EXPECT_EQ(s.vt.errors(), "");
+  }
 }
 
 TEST(Presenter, LargeTerminalKeepsEverythingBeyond80By25) {
@@ -361,12 +409,12 @@ TEST(Presenter, LargeTerminalKeepsEverythingBeyond80By25) {
 
 TEST(Presenter, AfterAChildTheTerminalsContentsAreLeftAlone) {
   Screen s;
+  s.presenter.restore_will_follow(true);
   s.put(0, 0, "program", 0x07);
-  s.presenter.note_screen_read();
   s.show();
   s.release();
   s.vt.write(0, 0, "child output");
-  s.presenter.forget_contents();
+  s.presenter.start({25, 80}, std::nullopt);
   EXPECT_EQ(s.pc.cell(0, 0), 0x0000);
   EXPECT_EQ(s.pc.cell(24, 79), 0x0000);
   s.show();
@@ -378,21 +426,113 @@ TEST(Presenter, AfterAChildTheTerminalsContentsAreLeftAlone) {
   EXPECT_EQ(s.vt.row_text(0).substr(0, 12), "child output");
 }
 
-TEST(Presenter, RetakeAfterAStopRepaintsWhatTheProgramShows) {
-  for (bool read : {false, true}) {
-    SCOPED_TRACE(read ? "alternate screen" : "main screen");
-    Screen s;
-    if (read) s.presenter.note_screen_read();
+// A stop hands the shell its screen and the cursor where it left it; the
+// resume paints all the program shows again.
+TEST(Presenter, StopGivesTheShellItsScreenAndRetakeRepaints) {
+  struct Case {
+    bool reported, restore;
+  };
+  for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "reported " << c.reported << ", restore " << c.restore);
+    Screen s(25, 80, c.reported);
+    s.vt.feed("\x1b[13;41H");  // where the shell left the cursor
+    const std::vector<VtCell> before = s.vt.cells();
+    if (c.restore) s.presenter.restore_will_follow(true);
+    s.pc.set_cursor_shape(kCursorHidden);
     s.draw_menu();
     s.show();
-    s.release();
+    s.vt.feed(s.presenter.step_aside(true));
+    EXPECT_FALSE(s.vt.alternate());
+    EXPECT_TRUE(s.vt.cursor_visible());
+    EXPECT_EQ(s.vt.cursor_row(), 12);
+    EXPECT_EQ(s.vt.cursor_column(), 40);
+    if (c.restore) {
+      EXPECT_EQ(s.vt.cells(), before);  // the alternate screen left
+    } else if (c.reported) {
+      EXPECT_EQ(s.vt.row_text(5), user_line(5, 80));  // painted back from the report
+    } else {
+      EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0252));  // nothing to give back: the menu stays
+    }
     // The shell writes over the main screen while the program is stopped.
     for (int row = 0; row < 25; ++row) s.vt.write(row, 0, std::string(80, '$'));
     s.vt.feed(s.presenter.retake());
-    EXPECT_EQ(s.vt.alternate(), read);
+    EXPECT_EQ(s.vt.alternate(), c.restore);
     EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0252));
     EXPECT_EQ(s.vt.at(4, 9), shown_as(0x20DA));
-    EXPECT_EQ(s.vt.at(12, 40).ch, read ? U' ' : U'$');
+    const char32_t reported = static_cast<char32_t>(user_line(12, 80)[40]);
+    EXPECT_EQ(s.vt.at(12, 40).ch, c.restore ? U' ' : c.reported ? reported : U'$');
+    EXPECT_EQ(s.vt.errors(), "");
+  }
+}
+
+// A program that prints keeps its lines and its cursor on a stop.
+TEST(Presenter, StopOfAPrintingProgramLeavesItsLinesAndCursor) {
+  Screen s(25, 80, true);
+  s.presenter.note_text_cursor();
+  s.put(3, 0, "printed", 0x07);
+  s.pc.set_cursor({4, 0});
+  s.show();
+  s.vt.feed(s.presenter.step_aside(true));
+  EXPECT_EQ(s.vt.row_text(3).substr(0, 7), "printed");
+  EXPECT_EQ(s.vt.cursor_row(), 4);
+  EXPECT_EQ(s.vt.cursor_column(), 0);
+}
+
+// A blank of the whole page clears the whole terminal, beyond 80 x 25 too,
+// without sending 2000 blanks.
+TEST(Presenter, ClearOfThePageClearsTheWholeTerminal) {
+  Screen s(40, 100);
+  s.put(2, 0, "old", 0x1E);
+  s.show();
+  s.pc.scroll_up(0, 0, 24, 79, 0, 0x07);
+  s.presenter.note_clear(0x07);
+  s.put(0, 0, "after", 0x07);
+  const std::string bytes = s.show();
+  EXPECT_LT(bytes.size(), 60u);
+  EXPECT_EQ(s.vt.row_text(0), "after" + std::string(95, ' '));
+  for (int row = 1; row < 40; ++row) EXPECT_EQ(s.vt.row_text(row), std::string(100, ' ')) << row;
+  EXPECT_EQ(s.vt.errors(), "");
+}
+
+// Room made before printing: the whole terminal scrolls, the rows below the
+// 25th too, and the page follows on a terminal that reported its contents.
+TEST(Presenter, MakeRoomScrollsTheWholeTerminal) {
+  for (bool reported : {false, true}) {
+    SCOPED_TRACE(reported ? "reported" : "not reported");
+    Screen s(reported ? 25 : 40, 80, reported);
+    const int lines = reported ? 1 : 13;
+    s.presenter.make_room(lines);
+    if (reported) {
+      EXPECT_EQ(s.pc.cell(0, 0), user_cells()[80]);  // the page moved with the terminal
+    }
+    s.put(23, 0, "first line", 0x07);
+    s.show();
+    for (int row = 0; row + lines < s.vt.rows(); ++row) {
+      if (row != 23) {
+        EXPECT_EQ(s.vt.row_text(row), user_line(row + lines, 80)) << row;
+      }
+    }
+    EXPECT_EQ(s.vt.row_text(23).substr(0, 10), "first line");
+    EXPECT_EQ(s.vt.row_text(s.vt.rows() - 1), std::string(80, ' '));
+    EXPECT_EQ(s.vt.errors(), "");
+  }
+}
+
+// What a crash handler writes leaves the alternate screen and shows the
+// cursor in plain colours.
+TEST(Presenter, RescueBytesHandTheTerminalBack) {
+  for (bool alternate : {false, true}) {
+    Screen s;
+    s.presenter.restore_will_follow(alternate);
+    s.pc.set_cursor_shape(kCursorHidden);
+    s.draw_menu();
+    s.show();
+    s.vt.feed(s.presenter.rescue_bytes() + "z");
+    EXPECT_FALSE(s.vt.alternate());
+    EXPECT_TRUE(s.vt.cursor_visible());
+    const VtCell& z = s.vt.at(s.vt.cursor_row(), s.vt.cursor_column() - 1);
+    EXPECT_EQ(z, VtCell{U'z'});
+    EXPECT_EQ(s.vt.errors(), "");
   }
 }
 

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -75,7 +78,7 @@ Keys read_keys(TerminalInput& input, size_t count) {
   Keys keys;
   const uint64_t give_up = monotonic_ms() + kPatienceMs;
   while (keys.size() < count && monotonic_ms() < give_up) {
-    EXPECT_TRUE(input.read_available());
+    EXPECT_TRUE(input.read_key());
     while (input.has_key()) keys.push_back(input.take_key());
     if (keys.size() >= count) break;
     input.wait_readable(input.decision_due_ms().value_or(50));
@@ -85,10 +88,18 @@ Keys read_keys(TerminalInput& input, size_t count) {
 
 // Keys that are ready now, after reading everything that has arrived.
 Keys ready_keys(TerminalInput& input) {
-  EXPECT_TRUE(input.read_available());
   Keys keys;
-  while (input.has_key()) keys.push_back(input.take_key());
+  do {
+    EXPECT_TRUE(input.read_key());
+    while (input.has_key()) keys.push_back(input.take_key());
+  } while (input.pending());
   return keys;
+}
+
+// Waits until bytes wait unread in the terminal (or none do).
+void wait_unread(const TerminalInput& input, bool more) {
+  const uint64_t give_up = monotonic_ms() + kPatienceMs;
+  while (input.pending() != more && monotonic_ms() < give_up) input.wait_readable(10);
 }
 
 TEST(TerminalInput, LoneEscIsAKeyOnceItsTimeHasPassed) {
@@ -130,7 +141,7 @@ TEST(TerminalInput, LateCursorAnswerNeverBecomesKeys) {
     TerminalInput input(pty.slave(), pty.slave());
     EXPECT_FALSE(input.ask_cursor().has_value());  // nobody answers in time
     pty.type("\x1b[12;40R");
-    if (drained) input.drain_late_reply();
+    if (drained) input.settle();
     pty.type("q");
     EXPECT_EQ(read_keys(input, 1), Keys{0x1071});
     EXPECT_EQ(ready_keys(input), Keys{});
@@ -152,6 +163,64 @@ TEST(TerminalInput, TypedAheadBytesCountAsPressesAndStayUnread) {
   }
   EXPECT_EQ(input.key_presses(), 2u);
   EXPECT_EQ(read_keys(input, 3), (Keys{0x1E61, 0x3062, 0x2E63}));  // all still there
+}
+
+TEST(TerminalInput, ReadsOnlyAsFarAsTheKeyItNeeds) {
+  Pty pty;
+  TerminalInput input(pty.slave(), pty.slave());
+  pty.type("\x1b[B\recho typed-ahead\r");
+  ASSERT_TRUE(input.wait_readable(kPatienceMs));
+  EXPECT_EQ(read_keys(input, 1), Keys{kDownKey});
+  EXPECT_EQ(read_keys(input, 1), Keys{0x1C0D});
+  EXPECT_TRUE(input.pending()) << "the rest is the next reader's";
+  input.settle();
+  EXPECT_TRUE(input.pending()) << "nothing was due: settling reads nothing";
+  EXPECT_EQ(ready_keys(input).size(), std::string("echo typed-ahead\r").size());
+}
+
+TEST(TerminalInput, SignalKeysComeInTheirTurn) {
+  Pty pty;
+  TerminalInput input(pty.slave(), pty.slave());
+  input.set_signal_keys({0x03, 0x1C, 0x1A});
+  pty.type("a\x1a" "b");
+  ASSERT_TRUE(input.wait_readable(kPatienceMs));
+  EXPECT_EQ(read_keys(input, 1), Keys{0x1E61});
+  EXPECT_EQ(input.take_signal(), 0);
+  EXPECT_TRUE(input.read_key());
+  EXPECT_FALSE(input.has_key());
+  EXPECT_EQ(input.take_signal(), SIGTSTP);
+  EXPECT_EQ(input.take_signal(), 0) << "once";
+  EXPECT_TRUE(input.pending()) << "the key after it is still unread";
+  EXPECT_EQ(read_keys(input, 1), Keys{0x3062});
+}
+
+// A slow link splits an arrow key after its Esc: the Esc is taken alone, and
+// the rest of the sequence never reaches the next reader.
+TEST(TerminalInput, RestOfASplitSequenceIsSwallowedBeforeAHandOver) {
+  Pty pty;
+  TerminalInput input(pty.slave(), pty.slave());
+  pty.type("\x1b");
+  EXPECT_EQ(read_keys(input, 1), Keys{kEscKey});
+  pty.type("[B");
+  wait_unread(input, true);
+  input.settle();
+  EXPECT_FALSE(input.pending());
+}
+
+TEST(TerminalInput, CursorAnswerIsWaitedForUpToASecond) {
+  Pty pty;
+  TerminalInput input(pty.slave(), pty.slave());
+  std::thread slow_link([&pty] {
+    pty.written();  // the question
+    std::this_thread::sleep_for(std::chrono::milliseconds(TerminalInput::kReplyMs / 2));
+    pty.type("\x1b[7;9R");
+  });
+  const uint64_t asked = monotonic_ms();
+  std::optional<CursorReport> report = input.ask_cursor();
+  slow_link.join();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->row, 7);
+  EXPECT_GE(monotonic_ms() - asked, static_cast<uint64_t>(TerminalInput::kReplyMs / 2));
 }
 
 }  // namespace

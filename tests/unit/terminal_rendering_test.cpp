@@ -155,7 +155,7 @@ TEST(Rendering, WithoutAnAlternateScreenThePresenterDrawsOnTheMainScreen) {
   presenter.set_capabilities(caps);
   presenter.start({25, 80}, std::nullopt);
   VtGrid vt(25, 80);
-  presenter.note_screen_read();
+  presenter.restore_will_follow(presenter.caps().alternate_screen);  // a /R menu
   pc.poke16(kColourSeg, 0, 0x2041);
   vt.feed(presenter.frame());
   EXPECT_FALSE(vt.alternate());

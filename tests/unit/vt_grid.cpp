@@ -83,6 +83,10 @@ void VtGrid::feed(const std::string& bytes) {
       if (kind == '(' || kind == ')') {
         if (i >= bytes.size()) return error("unfinished character set designation");
         designate(kind == '(' ? 0 : 1, bytes[i++]);
+      } else if (kind == '7') {
+        save_cursor();
+      } else if (kind == '8') {
+        restore_cursor("DECRC");
       } else if (kind == 'D') {
         line_feed();
       } else if (kind == 'M') {
@@ -170,27 +174,35 @@ void VtGrid::designate(int set, char final) {
   else error(std::string("character set ") + final);
 }
 
+void VtGrid::save_cursor() {
+  saved_row_ = row_;
+  saved_column_ = column_;
+  saved_pen_ = pen_;
+  saved_line_drawing_[0] = line_drawing_[0];
+  saved_line_drawing_[1] = line_drawing_[1];
+  saved_shifted_ = shifted_;
+}
+
+void VtGrid::restore_cursor(const char* what) {
+  pen_ = saved_pen_;
+  line_drawing_[0] = saved_line_drawing_[0];
+  line_drawing_[1] = saved_line_drawing_[1];
+  shifted_ = saved_shifted_;
+  go(saved_row_, saved_column_, what);
+}
+
 void VtGrid::control_sequence(const std::string& params, char final) {
   if (!params.empty() && params[0] == '?') {
     const std::string mode = params.substr(1) + final;
     if (mode == "25h" || mode == "25l") {
       cursor_visible_ = final == 'h';
     } else if (mode == "1049h" && !alternate_) {
-      saved_row_ = row_;
-      saved_column_ = column_;
-      saved_pen_ = pen_;
-      saved_line_drawing_[0] = line_drawing_[0];
-      saved_line_drawing_[1] = line_drawing_[1];
-      saved_shifted_ = shifted_;
+      save_cursor();
       alternate_ = true;
       alternate_cells_.assign(static_cast<size_t>(rows_ * columns_), VtCell{});
     } else if (mode == "1049l" && alternate_) {
       alternate_ = false;
-      pen_ = saved_pen_;
-      line_drawing_[0] = saved_line_drawing_[0];
-      line_drawing_[1] = saved_line_drawing_[1];
-      shifted_ = saved_shifted_;
-      go(saved_row_, saved_column_, "restored cursor");
+      restore_cursor("restored cursor");
     } else {
       error("mode ?" + mode);
     }
@@ -205,6 +217,10 @@ void VtGrid::control_sequence(const std::string& params, char final) {
     case 'C': go(row_, column_ + first, "CUF"); return;
     case 'D': go(row_, column_ - first, "CUB"); return;
     case 'S': scroll_region(first); return;
+    case 'J':
+      if (n[0] != 2) return error("ED " + params);
+      std::fill(screen().begin(), screen().end(), VtCell{U' ', 39, pen_.bg});
+      return;
     case 'm': sgr(n); return;
     case 'r': {
       const int top = first - 1;

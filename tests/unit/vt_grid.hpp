@@ -2,12 +2,13 @@
 // bytes act on, so tests look at what a terminal would show instead of at
 // escape bytes. It knows the subset the presenter sends (CUP, the relative
 // moves, CR, LF, BS, SGR colours, bold, underline, blink and reverse,
-// DECSTBM, SU, IND, RI, the alternate screen 1049, cursor show/hide, and the
-// DEC line-drawing set in G0 or G1 with SO and SI) and behaves like xterm
-// there, the pending wrap at the last column and the colours and character
-// sets saved with the cursor by the alternate screen included. Line-drawing
-// characters are kept as the Unicode characters they draw. Anything else,
-// and any move that would leave the screen, is recorded as an error.
+// DECSTBM, SU, IND, RI, ED 2, DECSC and DECRC, the alternate screen 1049,
+// cursor show/hide, and the DEC line-drawing set in G0 or G1 with SO and SI)
+// and behaves like xterm there: the pending wrap at the last column, the
+// erase in the current background, and the colours and character sets saved
+// with the cursor included. Line-drawing characters are kept as the Unicode
+// characters they draw. Anything else, and any move that would leave the
+// screen, is recorded as an error.
 #pragma once
 
 #include <string>
@@ -59,6 +60,9 @@ class VtGrid {
   void line_feed();
   void reverse_line_feed();
   void scroll_region(int lines);
+  // DECSC and DECRC: the cursor, the colours and the character sets.
+  void save_cursor();
+  void restore_cursor(const char* what);
   void control_sequence(const std::string& params, char final);
   void sgr(const std::vector<int>& params);
   void go(int row, int column, const char* what);
@@ -75,7 +79,7 @@ class VtGrid {
   int row_ = 0;
   int column_ = 0;
   bool pending_wrap_ = false;
-  int saved_row_ = 0;
+  int saved_row_ = 0;  // DECSC, and entering the alternate screen, save these
   int saved_column_ = 0;
   VtCell saved_pen_;  // entering the alternate screen saves the colours too
   bool line_drawing_[2] = {false, false};  // G0 and G1
