@@ -34,9 +34,9 @@ uint64_t lone_esc_delay(const char* escdelay, bool remote_session);
 class KeyDecoder {
  public:
   // A lone Esc is a key once this long passes without the rest of a sequence:
-  // short enough that Esc answers within 25 ms, long enough for a local
-  // terminal to send a sequence in one piece. Slow links need longer.
-  static constexpr uint64_t kLoneEscMs = 25;
+  // short enough that the program ends within 25 ms of an Esc, long enough
+  // for a local terminal to send a sequence in one piece. Slow links need longer.
+  static constexpr uint64_t kLoneEscMs = 20;
   // A sequence under way is dropped after this long without its end (or twice
   // the Esc delay, when that is longer).
   static constexpr uint64_t kStalledMs = 100;
@@ -50,6 +50,11 @@ class KeyDecoder {
 
   uint64_t lone_esc_ms() const { return lone_esc_ms_; }
   uint64_t stalled_ms() const { return stalled_ms_; }
+  // How long after a lone Esc was decided the rest of its sequence may still
+  // come: on a link that may split one (an Esc delay longer than a local
+  // terminal's), as long as a stalled sequence is waited for; none on a local
+  // terminal, which sends a sequence in one piece.
+  uint64_t split_tail_ms() const { return lone_esc_ms_ > kLoneEscMs ? stalled_ms_ - lone_esc_ms_ : 0; }
 
   void feed(uint8_t byte, uint64_t now_ms);
   // Decides what waits for time: a lone Esc, a sequence or a character cut short.

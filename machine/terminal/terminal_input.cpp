@@ -33,9 +33,7 @@ int TerminalInput::unread() const {
 bool TerminalInput::continues_split_sequence(uint8_t byte, uint64_t now) const {
   std::optional<uint64_t> decided = decoder_.lone_esc_decided_ms();
   if (!decided || decoder_.in_sequence() || (byte != '[' && byte != 'O')) return false;
-  // The Esc came lone_esc_ms before the decision; the rest of its sequence
-  // is waited for as long as any sequence is.
-  return now < *decided + decoder_.stalled_ms() - decoder_.lone_esc_ms() && *decided != continued_after_;
+  return now < *decided + decoder_.split_tail_ms() && *decided != continued_after_;
 }
 
 bool TerminalInput::read_byte() {
@@ -142,7 +140,7 @@ void TerminalInput::settle() {
     if (replies_due_ > 0) until = replies_until;
     if (std::optional<uint64_t> due = decoder_.deadline()) until = std::max(until, *due);
     if (std::optional<uint64_t> esc = decoder_.lone_esc_decided_ms(); esc && *esc != continued_after_)
-      until = std::max(until, *esc + decoder_.stalled_ms() - decoder_.lone_esc_ms());
+      until = std::max(until, *esc + decoder_.split_tail_ms());
     if (now >= until) break;
     if (wait_readable(ms_until(until, now)) && !read_byte()) break;
   }

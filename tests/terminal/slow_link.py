@@ -193,9 +193,6 @@ def korvel(env=None, split_ms=60, then=b""):
     return s, s.finish()
 
 
-s, status = korvel()
-check("split arrow (60 ms), local: a lone Esc ends the menu, the rest of the arrow is swallowed",
-      (0, b""), (status, s.leftover()))
 s, status = korvel({"ESCDELAY": "100"}, then=b"\r")
 check("split arrow (60 ms), ESCDELAY=100: one arrow, the bar on the second line", (2, b""), (status, s.leftover()))
 s, status = korvel({"SSH_CONNECTION": "10.0.0.1 5000 10.0.0.2 22"}, split_ms=150, then=b"\r")

@@ -196,15 +196,26 @@ TEST(TerminalInput, SignalKeysComeInTheirTurn) {
 
 // A slow link splits an arrow key after its Esc: the Esc is taken alone, and
 // the rest of the sequence never reaches the next reader.
-TEST(TerminalInput, RestOfASplitSequenceIsSwallowedBeforeAHandOver) {
+TEST(TerminalInput, RestOfASplitSequenceIsSwallowedBeforeAHandOverOnASlowLink) {
   Pty pty;
-  TerminalInput input(pty.slave(), pty.slave());
+  TerminalInput input(pty.slave(), pty.slave(), KeyDecoder::kRemoteLoneEscMs);
   pty.type("\x1b");
   EXPECT_EQ(read_keys(input, 1), Keys{kEscKey});
   pty.type("[B");
   wait_unread(input, true);
   input.settle();
   EXPECT_FALSE(input.pending());
+}
+
+TEST(TerminalInput, LocalTerminalTakesBytesAfterALoneEscAsKeys) {
+  // A local terminal sends a sequence in one piece: nothing is waited for
+  // after a lone Esc, and what comes later are keys of their own.
+  Pty pty;
+  TerminalInput input(pty.slave(), pty.slave());
+  pty.type("\x1b");
+  EXPECT_EQ(read_keys(input, 1), Keys{kEscKey});
+  pty.type("[B");
+  EXPECT_EQ(read_keys(input, 2), (Keys{0x1A5B, 0x3042}));
 }
 
 TEST(TerminalInput, CursorAnswerIsWaitedForUpToASecond) {
