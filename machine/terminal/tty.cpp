@@ -75,6 +75,9 @@ bool Tty::enter_raw(bool signal_keys_as_bytes) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);        // bytes at once, no echo, no Ctrl-V
   raw.c_cflag |= CS8;
+  // The presenter writes every carriage return itself: without output
+  // processing a line feed is one byte. Plain lines (no screen shown) keep it.
+  if (screen_ >= 0) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;  // reads follow poll(), so they never wait
   raw.c_cc[VTIME] = 0;
   // Ctrl-C, Ctrl-\ and Ctrl-Z stay the terminal's signals, unless the
