@@ -71,13 +71,7 @@ void Presenter::note_scroll(int top, int bottom, int lines) {
   changes_.push_back({Change::Kind::kScroll, top, bottom, lines});
 }
 
-void Presenter::note_clear(uint8_t attribute) {
-  if (!drawing_on_alternate()) {
-    owns_main_screen_ = true;
-    clear_attribute_ = attribute;
-  }
-  queue_clear(attribute);
-}
+void Presenter::note_clear(uint8_t attribute) { queue_clear(attribute); }
 
 void Presenter::make_room(int lines) {
   if (lines <= 0) return;
@@ -101,7 +95,9 @@ void Presenter::restore_will_follow(bool alternate_screen_works) {
   restore_intended_ = true;
   if (reported_ || !alternate_screen_works || alternate_wanted_) return;
   alternate_wanted_ = true;
-  changes_.push_back({Change::Kind::kEnterAlternate});
+  // Changes not yet sent (a clear of the page that came first) happen on the
+  // alternate screen too: the main screen is to come back as it was.
+  changes_.insert(changes_.begin(), {Change::Kind::kEnterAlternate});
 }
 
 std::string Presenter::frame() {
@@ -141,7 +137,9 @@ std::string Presenter::step_aside(bool stop) {
   if (on_alternate_) {
     leave_alternate(out);
   } else {
-    if ((stop || restore_intended_) && !text_cursor_) give_back(out, restore_intended_);
+    // On a stop the program's cells go too: the shell's lines may scroll them
+    // away, and the repaint on resuming would leave a second copy.
+    if ((stop || restore_intended_) && !text_cursor_) give_back(out, true);
     if (text_cursor_) {
       place_cursor(out);
     } else if (shell_cursor_saved_) {
@@ -221,7 +219,13 @@ void Presenter::apply_changes(std::string& out, bool main_only) {
     if (main_only && on_alternate_) break;
     switch (change.kind) {
       case Change::Kind::kScroll: scroll(out, change); break;
-      case Change::Kind::kClear: clear(out, change.attribute); break;
+      case Change::Kind::kClear:
+        if (!on_alternate_) {
+          owns_main_screen_ = true;
+          clear_attribute_ = change.attribute;
+        }
+        clear(out, change.attribute);
+        break;
       case Change::Kind::kMakeRoom: scroll_whole(out, change.lines); break;
       case Change::Kind::kEnterAlternate: break;
     }

@@ -75,10 +75,9 @@ class Presenter {
   std::string release();
   // Bytes that hand the terminal back to the shell as the shell had it, as
   // far as it can be given back, for a stop (`stop`) or an interruption: the
-  // alternate screen left, reported cells painted back (for a stop, or when
-  // the screen was to be put back), cells that cannot be given back blanked
-  // when it was to be put back; the cursor where the program printed, or
-  // where the shell had left it.
+  // alternate screen left; for a stop, or when the screen was to be put
+  // back, reported cells painted back and the program's other cells blanked;
+  // the cursor where the program printed, or where the shell had left it.
   std::string step_aside(bool stop);
   // After a child ran: the terminal shows something new, `contents` when it
   // could report them; the next frame paints only what is written after.

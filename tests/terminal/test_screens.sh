@@ -86,6 +86,21 @@ press Enter
 wait_for '^rc=1'
 check "GNU screen, /R: blanks where the menu was, never the menu" "104|105|106|107|108" "$(menu_rows)"
 
+# GNU screen with its alternate screen on: a screen that cannot be read, put
+# back through the alternate screen, /C's clear included.
+screen_pane
+send "screen -X altscreen on; clear; seq 101 112"
+wait_for '^112$'
+before=$(rows 3 12)
+send "$korvel 10 5 apple banana /c /r; echo rc=\$?"
+wait_for '┌'
+check "GNU screen, altscreen on, /C /R: the menu on a cleared screen" "||" "$(rows 2 4)"
+press Enter
+wait_for '^rc=1'
+# (The status and the next prompt come on rows 1 and 2, where the program
+# leaves the cursor.)
+check "GNU screen, altscreen on, /C /R: the screen as it was" "$before" "$(rows 3 12)"
+
 # --- 5. Resizes repaint all the program shows, where lines rewrap too ------------
 screen_pane
 send "seq 101 112; $korvel 10 5 apple banana cherry; echo rc=\$?"

@@ -451,7 +451,8 @@ TEST(Presenter, StopGivesTheShellItsScreenAndRetakeRepaints) {
     } else if (c.reported) {
       EXPECT_EQ(s.vt.row_text(5), user_line(5, 80));  // painted back from the report
     } else {
-      EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0252));  // nothing to give back: the menu stays
+      EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0720));  // nothing to give back: the menu blanked
+      EXPECT_EQ(s.vt.row_text(20), user_line(20, 80));
     }
     // The shell writes over the main screen while the program is stopped.
     for (int row = 0; row < 25; ++row) s.vt.write(row, 0, std::string(80, '$'));
