@@ -43,7 +43,6 @@ class PtyProgram:
         self.exited_at = None
         self.status = None
         self.rusage = None
-        self._scanned = 0
         self.started = time.perf_counter()
         pid, fd = os.forkpty()
         if pid == 0:
@@ -67,14 +66,15 @@ class PtyProgram:
     # --- Reading -------------------------------------------------------------
 
     def _take(self, chunk, now):
+        seen = len(self.output)
         self.output += chunk
         self.last_output = now
-        # Look again at the last few bytes, where a sequence may have been split.
-        start = max(0, self._scanned - 8)
-        recent = bytes(self.output[start:])
-        self._scanned = len(self.output)
-        for _ in range(recent.count(CURSOR_QUESTION)):
+        # A sequence may have been split between chunks: each is looked for
+        # where it ends in the new bytes, so none is counted twice.
+        questions = bytes(self.output[max(0, seen - len(CURSOR_QUESTION) + 1):])
+        for _ in range(questions.count(CURSOR_QUESTION)):
             os.write(self.fd, self.cursor_answer)
+        recent = bytes(self.output[max(0, seen - len(APPLICATION_KEYS_ON) + 1):])
         on, off = recent.rfind(APPLICATION_KEYS_ON), recent.rfind(APPLICATION_KEYS_OFF)
         if on != off:
             self.application_keys = on > off
@@ -113,16 +113,18 @@ class PtyProgram:
                 return None
         return self.last_output - self.started
 
-    def settle(self, quiet=0.1, timeout=5.0):
+    def settle(self, quiet=0.1, timeout=5.0, first=None):
         """Reads until nothing has come for `quiet` seconds (or the terminal
-        is closed). Returns the bytes read and the perf_counter() of the last
-        of them (None when none came)."""
+        is closed); the first byte is waited for `first` seconds when given.
+        Returns the bytes read and the perf_counter() of the last of them
+        (None when none came)."""
         before = len(self.output)
         start = time.perf_counter()
         deadline = start + timeout
         last = None
         while True:
-            left = min((last or start) + quiet, deadline) - time.perf_counter()
+            wait = quiet if last or first is None else first
+            left = min((last or start) + wait, deadline) - time.perf_counter()
             if left <= 0:
                 break
             length = len(self.output)
@@ -204,3 +206,16 @@ class PtyProgram:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def watch(programs, seconds):
+    """Lets several programs run for `seconds`, reading what they write."""
+    deadline = time.perf_counter() + seconds
+    while (left := deadline - time.perf_counter()) > 0:
+        open_fds = {p.fd: p for p in programs if p.fd is not None}
+        if not open_fds:
+            time.sleep(left)
+            return
+        ready, _, _ = select.select(list(open_fds), [], [], left)
+        for fd in ready:
+            open_fds[fd]._pump(0)
