@@ -178,15 +178,17 @@ class PtyProgram:
             return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def context_switches(self):
-        """Voluntary plus involuntary context switches so far, all threads:
-        each is a time the program stopped running, so a wake-up after it."""
-        total = 0
+        """(voluntary, involuntary) context switches so far, all threads. A
+        voluntary one is a sleep, so a wake-up after it; an involuntary one
+        is a preemption while running (by any other work on the machine)."""
+        counts = [0, 0]
         for task in os.listdir(f"/proc/{self.pid}/task"):
             with open(f"/proc/{self.pid}/task/{task}/status") as f:
                 for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        return total
+                    for i, name in enumerate(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        if line.startswith(name + ":"):
+                            counts[i] += int(line.split()[1])
+        return tuple(counts)
 
     def close(self):
         """Ends the program (SIGKILL) if it still runs, and frees the terminal."""

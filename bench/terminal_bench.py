@@ -126,7 +126,8 @@ def idle(runs, seconds, figures, prefix):
         for name, program in programs.items():
             cpu, switches = program.cpu_seconds(), program.context_switches()
             figures.add(name, f"{prefix} cpu", (cpu - before[name][0]) * 1000)
-            figures.add(name, f"{prefix} wakeups", switches - before[name][1])
+            figures.add(name, f"{prefix} wakeups", switches[0] - before[name][1][0])
+            figures.add(name, f"{prefix} preemptions", switches[1] - before[name][1][1])
     finally:
         for program in programs.values():
             program.close()
@@ -196,7 +197,8 @@ def menu_rows(figures):
     rows += [("Esc to exit, ms", "esc", 2, True, False),
              ("Enter to exit, ms", "enter", 2, True, False),
              (f"idle {IDLE_SECONDS} s: CPU ms", "idle cpu", 3, False, False),
-             (f"idle {IDLE_SECONDS} s: wake-ups", "idle wakeups", 0, False, False)]
+             (f"idle {IDLE_SECONDS} s: wake-ups", "idle wakeups", 0, False, False),
+             (f"idle {IDLE_SECONDS} s: preemptions", "idle preemptions", 0, False, False)]
     return rows
 
 
@@ -209,7 +211,8 @@ def print_table(figures, columns, tamsel_columns):
         lines.append(f"{label:34}" + "".join(f"{c:>{width}}" for c in cells))
     lines.append(f"{'':34}" + "".join(f"{name:>{width}}" for name in tamsel_columns))
     for phase in ("hour", "minute"):
-        for label, kind, digits in (("CPU ms", "cpu", 3), ("wake-ups", "wakeups", 0)):
+        for label, kind, digits in (("CPU ms", "cpu", 3), ("wake-ups", "wakeups", 0),
+                                     ("preemptions", "preemptions", 0)):
             names = ["sleep", f"tamsel {phase}"]
             cells = [cell(figures.get(name, f"tamsel {kind}"), digits, False) for name in names]
             lines.append(f"{f'{phase} phase {TAMSEL_SECONDS} s: {label}':34}" +
@@ -244,14 +247,16 @@ def goals(figures):
                       took < 1 and sent < whiptail, f"{took:.3f} ms, {sent:.0f} bytes against whiptail's {whiptail:.0f}"))
     found.append(("Esc ends korvel within 25 ms (90th percentile)", esc is not None and esc[2] <= 25,
                   f"{esc[2]:.2f} ms" if esc else "not measured"))
-    wakeups = med("korvel", "idle wakeups")
-    found.append(("korvel does not wake while it waits", wakeups == 0, f"{wakeups} wake-ups in {IDLE_SECONDS} s"))
+    wakeups, preempted = med("korvel", "idle wakeups"), med("korvel", "idle preemptions")
+    found.append(("korvel does not wake while it waits", wakeups == 0,
+                  f"{wakeups} wake-ups ({preempted} preemptions) in {IDLE_SECONDS} s"))
     # The hour phase shows the clock every 10 s, the minute phase each second.
     for phase, interval in (("hour", 10), ("minute", 1)):
-        woke = med(f"tamsel {phase}", "tamsel wakeups")
+        woke, preempted = med(f"tamsel {phase}", "tamsel wakeups"), med(f"tamsel {phase}", "tamsel preemptions")
         limit = TAMSEL_SECONDS // interval + 1
         found.append((f"tamsel's {phase} phase wakes only when its clock changes (every {interval} s)",
-                      woke is not None and woke <= limit, f"{woke} wake-ups in {TAMSEL_SECONDS} s, at most {limit}"))
+                      woke is not None and woke <= limit,
+                      f"{woke} wake-ups ({preempted} preemptions) in {TAMSEL_SECONDS} s, at most {limit}"))
     return found
 
 
@@ -277,7 +282,8 @@ def main():
     print()
     print_table(figures, [BASELINE] + MENUS, ["sleep", "tamsel"])
     print(f"\nbaseline: printf of the three words (start, paint); sleep (idle). Medians, (p10-p90), "
-          f"xN: ratio to the baseline. Load after: {os.getloadavg()[0]:.2f}")
+          f"xN: ratio to the baseline. Wake-ups: voluntary context switches (sleeps ended);\n"
+          f"preemptions: involuntary ones, taken by other work. Load after: {os.getloadavg()[0]:.2f}")
     for note in notes:
         print(note)
     print("\nGoals")
