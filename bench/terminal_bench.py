@@ -115,7 +115,7 @@ def baseline_run(argv, figures):
 def idle(runs, seconds, figures, prefix):
     """CPU time and wake-ups of programs left alone for `seconds`, side by
     side (they wait, so they do not disturb each other)."""
-    programs = {name: PtyProgram(argv, env=env) for name, (argv, env, shown) in runs.items()}
+    programs = {name: PtyProgram(argv, env=env) for name, (argv, env, _) in runs.items()}
     try:
         for name, program in programs.items():
             if runs[name][2]:
@@ -186,7 +186,7 @@ def cell(values, digits, with_spread, base=None):
     return text
 
 
-def menu_rows(figures):
+def menu_rows():
     """(label, measure, digits, with spread, ratio to the baseline)."""
     rows = [("start to menu text, ms", "start", 2, True, True),
             ("first paint, bytes", "paint", 0, False, True),
@@ -203,9 +203,9 @@ def menu_rows(figures):
 
 
 def print_table(figures, columns, tamsel_columns):
-    width = 30
+    width = 27
     lines = [f"{'':34}" + "".join(f"{name:>{width}}" for name in columns)]
-    for label, measure, digits, with_spread, ratio in menu_rows(figures):
+    for label, measure, digits, with_spread, ratio in menu_rows():
         base = spread(figures.get(BASELINE, measure)) if ratio else None
         cells = [cell(figures.get(name, measure), digits, with_spread, base) for name in columns]
         lines.append(f"{label:34}" + "".join(f"{c:>{width}}" for c in cells))
