@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test torture deps demo install deb dist bench-dos clean
+.PHONY: all dos win test torture deps demo install deb dist bench bench-dos clean
 PREFIX ?= /usr/local
 
 all:
@@ -42,6 +42,14 @@ test:
 	cmake -S . -B $(BUILD)/asan $(SANITIZED_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L 'unit|terminal'
+
+# korvel beside dialog, whiptail and a process that only prints, tamsel beside
+# sleep, on pseudo-terminals: one table of figures and the goals, in a few
+# minutes (BENCH_QUICK=1: fewer runs, shorter waits).
+bench:
+	tools/install-deps build bench
+	@$(MAKE) --no-print-directory all
+	python3 bench/terminal_bench.py $(BUILD)/bin
 
 # The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.
 bench-dos: dos

@@ -183,8 +183,8 @@ void Console::pause(int32_t seconds) {
     if (m.key_presses() != keys) return;
     uint32_t elapsed = m.ticks() - start;
     if (limited && elapsed >= limit) return;
-    // A tick is about 54.9 ms: 54 ms a tick never sleeps past the last one.
-    m.idle(limited ? (limit - elapsed) * 54 : kIdleForever);
+    if (limited) m.idle_until_ticks(start + limit);
+    else m.idle(kIdleForever);
   }
 }
 

@@ -128,6 +128,9 @@ class Machine {
   // Waits until something can change what the program does: a key, a signal,
   // or at most `max_ms` milliseconds. May return early; never required to wait.
   virtual void idle(uint32_t max_ms) = 0;
+  // Waits as idle() does, with the limit the moment ticks() reaches `ticks`,
+  // so that a wait for a tick count ends in one wake-up. May return early.
+  virtual void idle_until_ticks(uint32_t ticks) = 0;
 
   // --- Fatal error report ------------------------------------------------------
   // Where the call that returns to `return_address` lies in the program's

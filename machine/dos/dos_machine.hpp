@@ -43,6 +43,7 @@ class DosMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t) override {}  // nothing else runs: polling again costs nothing
+  void idle_until_ticks(uint32_t) override {}
   CodePlace call_place(uintptr_t return_address) override;
 
  private:

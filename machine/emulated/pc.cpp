@@ -1,8 +1,11 @@
 #include "machine/emulated/pc.hpp"
 
+#include <new>
+
 namespace kt {
 
-EmulatedPc::EmulatedPc() : memory_(1u << 20, 0) {
+EmulatedPc::EmulatedPc() : memory_(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
+  if (!memory_) throw std::bad_alloc();
   set_mono(false);
   poke16(kBiosDataSeg, kBiosColumns, kColumns);
   poke16(kBiosDataSeg, kBiosPageSize, kPageSize);

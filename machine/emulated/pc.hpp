@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "machine/machine.hpp"
 
@@ -16,6 +17,7 @@ class EmulatedPc {
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
   static constexpr uint16_t kPageSize = 4096;
+  static constexpr uint32_t kMemorySize = 1u << 20;  // real mode: one megabyte
 
   // Colour adapter (port 3D4h), 80 x 25 text, page size 4096, screen blank in 07h.
   EmulatedPc();
@@ -44,7 +46,7 @@ class EmulatedPc {
   uint32_t visible_page_address() const;
   bool mono() const;
   // The whole memory, for presenters and tests.
-  const uint8_t* memory() const { return memory_.data(); }
+  const uint8_t* memory() const { return memory_.get(); }
 
   // Switch to the monochrome adapter (port 3B4h, mode 7) or back; for tests.
   void set_mono(bool mono);
@@ -55,10 +57,15 @@ class EmulatedPc {
 
  private:
   static uint32_t linear(uint16_t segment, uint16_t offset) {
-    return (static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF;
+    return (static_cast<uint32_t>(segment) * 16 + offset) & (kMemorySize - 1);
   }
 
-  std::vector<uint8_t> memory_;
+  struct Free {
+    void operator()(uint8_t* memory) const { std::free(memory); }
+  };
+  // From calloc: the megabyte comes in pages the kernel has zeroed, and only
+  // the pages in use are ever touched.
+  std::unique_ptr<uint8_t[], Free> memory_;
   CursorPos cursor_{0, 0};
   uint16_t shape_ = 0x0607;
   bool retrace_ = false;

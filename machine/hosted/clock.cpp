@@ -22,6 +22,12 @@ uint64_t monotonic_ms() {
 
 uint32_t bios_ticks(uint64_t ms) { return static_cast<uint32_t>(ms * kTicksPer10000s / 10000000); }
 
+uint32_t ms_until_ticks(uint64_t ms, uint32_t ticks) {
+  // The first whole millisecond at which the count has reached `ticks`.
+  const uint64_t at = (static_cast<uint64_t>(ticks) * 10000000 + kTicksPer10000s - 1) / kTicksPer10000s;
+  return at > ms ? static_cast<uint32_t>(std::min<uint64_t>(at - ms, kIdleForever - 1)) : 0;
+}
+
 #ifdef _WIN32
 // Windows' own local time. The C runtime's would follow a TZ variable in its
 // own format, and wine hands a POSIX TZ on to Windows programs.

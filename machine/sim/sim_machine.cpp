@@ -142,6 +142,11 @@ int SimMachine::run_program(const char* program, const uint8_t* tail, int length
 
 void SimMachine::exit(uint8_t status) { throw SimExit{status}; }
 
+void SimMachine::idle_until_ticks(uint32_t ticks) {
+  const uint64_t at = (ticks * kDayMs + kTicksPerDay - 1) / kTicksPerDay;  // the first ms of that count
+  idle(at > now_ms_ ? static_cast<uint32_t>(std::min<uint64_t>(at - now_ms_, kIdleForever - 1)) : 0);
+}
+
 void SimMachine::idle(uint32_t max_ms) {
   ++waits_;
   deliver_due_keys();

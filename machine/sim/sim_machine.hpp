@@ -68,6 +68,8 @@ class SimMachine final : public Machine {
   // many waits (idle or retrace waits: where hosted machines paint) came before.
   bool restore_announced() const { return restore_announced_; }
   uint32_t waits_before_restore_announced() const { return waits_before_restore_announced_; }
+  // Waits so far: idle or retrace waits, where a hosted machine would sleep.
+  uint32_t waits() const { return waits_; }
   // Row text of the visible page (0-based row), characters only.
   std::string row_text(int row) const;
   uint8_t attribute_at(int row, int column) const;  // 0-based
@@ -106,6 +108,7 @@ class SimMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
+  void idle_until_ticks(uint32_t ticks) override;
   void screen_will_be_restored() override;
 
  private:

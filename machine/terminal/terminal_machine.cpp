@@ -259,6 +259,8 @@ void TerminalMachine::idle(uint32_t max_ms) {
   }
 }
 
+void TerminalMachine::idle_until_ticks(uint32_t ticks) { idle(ms_until_ticks(monotonic_ms() - start_ms_, ticks)); }
+
 void TerminalMachine::want_keys() {
   if (keys_wanted_) return;
   keys_wanted_ = true;

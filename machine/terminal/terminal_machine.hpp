@@ -58,6 +58,7 @@ class TerminalMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
+  void idle_until_ticks(uint32_t ticks) override;
   void screen_will_be_restored() override;
 
  private:

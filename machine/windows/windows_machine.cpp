@@ -114,6 +114,8 @@ void WindowsMachine::idle(uint32_t max_ms) {
   keyboard_.wait(max_ms);
 }
 
+void WindowsMachine::idle_until_ticks(uint32_t ticks) { idle(ms_until_ticks(monotonic_ms() - start_ms_, ticks)); }
+
 void WindowsMachine::wait_retraces(uint32_t count) {
   flush();
   Sleep(static_cast<DWORD>((count * kRetraceUs + 999) / 1000));

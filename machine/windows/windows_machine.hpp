@@ -56,6 +56,7 @@ class WindowsMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
+  void idle_until_ticks(uint32_t ticks) override;
 
  private:
   // Runs on a thread of its own when Ctrl-C, Ctrl-Break or a close arrives.

@@ -179,6 +179,20 @@ TEST(Pause, EndsAfterItsTicksOrAtAKeyThatStaysWaiting) {
   });
 }
 
+TEST(Pause, WaitsForItsTicksInOneWakeUp) {
+  for (int hundredths : {0, 1, 3, 5}) {  // the start at several places within a tick
+    Harness h;
+    h.sim.set_time(10, 0, 0, hundredths);
+    h.run([&](Runtime&, Console& console) {
+      uint32_t ticks = h.sim.ticks();
+      uint32_t waits = h.sim.waits();
+      console.pause(10);
+      EXPECT_EQ(h.sim.ticks() - ticks, 182u) << hundredths;
+      EXPECT_EQ(h.sim.waits() - waits, 1u) << hundredths;
+    });
+  }
+}
+
 TEST(Pause, ZeroNegativeOrHugeWaitOnlyForAKey) {
   for (int32_t seconds : {0, -5, 131072}) {
     Harness h;

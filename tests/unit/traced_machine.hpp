@@ -97,6 +97,7 @@ class TracedMachine final : public Machine {
   }
   [[noreturn]] void exit(uint8_t status) override { sim_.exit(status); }
   void idle(uint32_t max_ms) override { sim_.idle(max_ms); }
+  void idle_until_ticks(uint32_t ticks) override { sim_.idle_until_ticks(ticks); }
 
  private:
   SimMachine& sim_;
