@@ -63,6 +63,7 @@ WindowsMachine::WindowsMachine()
       start_ms_(monotonic_ms()) {
   the_machine = this;
   SetConsoleCtrlHandler(on_console_event, TRUE);
+  SetUnhandledExceptionFilter(on_crash);
   ConsoleLock lock(console_lock_);
   keyboard_.take_over();
 }
@@ -74,6 +75,7 @@ WindowsMachine::~WindowsMachine() {
     hand_back();
   }
   SetConsoleCtrlHandler(on_console_event, FALSE);
+  SetUnhandledExceptionFilter(nullptr);
   the_machine = nullptr;
 }
 
@@ -88,6 +90,17 @@ BOOL WINAPI WindowsMachine::on_console_event(DWORD event) {
   machine->hand_back();
   if (interrupt) ExitProcess(kControlCExit);
   return FALSE;  // a close, log-off or shutdown: Windows ends the process
+}
+
+// A crash: the console handed back, then the process ends with the
+// exception's code as its status, as Windows ends a crashed console program.
+LONG WINAPI WindowsMachine::on_crash(EXCEPTION_POINTERS*) {
+  if (WindowsMachine* machine = the_machine) {
+    // The crash may have come while this thread held the lock: not waited for.
+    TryAcquireSRWLockExclusive(&machine->console_lock_);
+    machine->hand_back();
+  }
+  return EXCEPTION_EXECUTE_HANDLER;
 }
 
 void WindowsMachine::hand_back() {

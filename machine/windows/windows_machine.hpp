@@ -2,7 +2,8 @@
 // console's own cells, keys from the console's input events, the command
 // line, environment, clock and interpreter from Windows. Every way out (the
 // end, the end of input, a fatal error, Ctrl-C, Ctrl-Break, the console
-// closing) hands the console back with the input mode and cursor it had.
+// closing, a crash) hands the console back with the input mode and cursor it
+// had.
 // One per process: it owns the process's console control handler.
 #pragma once
 
@@ -61,6 +62,7 @@ class WindowsMachine final : public Machine {
  private:
   // Runs on a thread of its own when Ctrl-C, Ctrl-Break or a close arrives.
   static BOOL WINAPI on_console_event(DWORD event);
+  static LONG WINAPI on_crash(EXCEPTION_POINTERS* exception);
   // The console as the user had it: input mode, cursor shape and visibility.
   void hand_back();
   void flush();

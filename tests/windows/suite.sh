@@ -185,6 +185,16 @@ check "pause: a key shows the clock again at once" changed "$([[ "$(row 2)" != "
 end_with_ctrl_c pause
 check "pause: the key stays unread for the next program" "unread x" "$(grep '^unread' <<<"$report")"
 
+# A crash while the menu shows (a thread of korvel's runs at address 0): the
+# console handed back, the status the access violation's code.
+run_pane console_cells.exe crash crash.report 2000 korvel.exe 10 5 red green /tcrash
+wait_for '\[CRASH\]'
+wait_file "$C/crash.report"
+report=$(tr -d '\r' <"$C/crash.report")
+check "crash: the status of a program that crashed" "status C0000005" "$(grep '^status' <<<"$report")"
+check "crash: input mode and cursor as before" "$(sed -n 's/^before //p' <<<"$report")" \
+  "$(sed -n 's/^after //p' <<<"$report")"
+
 # --- Redirected handles, without a terminal ---------------------------------------------
 printf '\r' >"$C/cr.keys"
 printf 'ab\0P\x1b' >"$C/esc.keys"
