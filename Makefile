@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test torture deps demo install deb dist bench-dos clean
+.PHONY: all dos win test torture fuzz fuzz-short deps demo install deb dist bench-dos clean
 PREFIX ?= /usr/local
 
 all:
@@ -35,6 +35,7 @@ test:
 	cmake -S . -B $(BUILD)/win $(WIN_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/win -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-short
 
 # The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.
 bench-dos: dos
@@ -46,6 +47,20 @@ CASES ?= 200
 torture: all
 	tools/install-deps test
 	bash tests/terminal/torture.sh $(BUILD)/bin $(CASES) $(SEED)
+
+# The fuzz targets of tests/fuzz (clang's libFuzzer with the sanitizers), in
+# their own build tree: FUZZ_SECONDS each from its committed corpus; new
+# inputs go to $(BUILD)/fuzz/fuzz-scratch, findings to $(BUILD)/fuzz/fuzz-findings.
+FUZZ_SECONDS ?= 300
+fuzz:
+	tools/install-deps fuzz
+	cmake -S . -B $(BUILD)/fuzz -DKT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(TEST_FLAGS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+# The short run that make test does.
+fuzz-short:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
 deps:
 	tools/install-deps all
