@@ -25,7 +25,11 @@ win:
 	cmake --build $(BUILD)/win -j $(JOBS)
 
 # Installs what is missing, builds every machine with warnings as errors, runs
-# every suite (the wine suite runs the .exe files of $(BUILD)/win).
+# every suite (the wine suite runs the .exe files of $(BUILD)/win), then the
+# unit and terminal suites again on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer ($(BUILD)/asan).
+SANITIZED_CONFIG = -DKT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 test:
 	tools/install-deps all
 	cmake -S . -B $(BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS)
@@ -35,6 +39,9 @@ test:
 	cmake -S . -B $(BUILD)/win $(WIN_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/win -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)/asan $(SANITIZED_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L 'unit|terminal'
 	$(MAKE) --no-print-directory fuzz-short
 
 # The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.
@@ -54,7 +61,7 @@ torture: all
 FUZZ_SECONDS ?= 300
 fuzz:
 	tools/install-deps fuzz
-	cmake -S . -B $(BUILD)/fuzz -DKT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(TEST_FLAGS)
+	cmake -S . -B $(BUILD)/fuzz -DKT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(SANITIZED_CONFIG) $(TEST_FLAGS)
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 

@@ -16,6 +16,7 @@ set(KT_DOS_RUNTIME_SYMBOLS memcpy memset memmove memcmp)
 # kt_dos_objects(NAME SOURCES...): an object library of SOURCES compiled for 16-bit DOS.
 function(kt_dos_objects name)
   add_library(${name} OBJECT ${ARGN})
-  target_compile_options(${name} PRIVATE ${KT_DOS_COMPILE_FLAGS})
+  # -fno-sanitize=all: a sanitized host build compiles the core's 16-bit objects plainly.
+  target_compile_options(${name} PRIVATE ${KT_DOS_COMPILE_FLAGS} -fno-sanitize=all)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()

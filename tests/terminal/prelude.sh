@@ -84,6 +84,19 @@ session_pgrep() {
 }
 pane_pgrep() { session_pgrep "$PANE" "$@"; }
 
+# shifted_clock HH:MM:SS: a TZ assignment under which the local time of day
+# reads HH:MM:SS now and runs on from there, so a suite never waits for a time
+# of day (a time zone rather than a preloaded clock library, which the
+# sanitizer runtimes do not tolerate).
+shifted_clock() {
+  local h m s want now offset
+  IFS=: read -r h m s <<<"$1"
+  want=$((10#$h * 3600 + 10#$m * 60 + 10#$s))
+  now=$(($(date -u +%s) % 86400))
+  offset=$(((now - want + 86400) % 86400))
+  printf 'TZ=KTZ+%02d:%02d:%02d' $((offset / 3600)) $((offset % 3600 / 60)) $((offset % 60))
+}
+
 # --- Panes that run one program as their own command -------------------------------
 # launch NAME COMMAND: a session NAME whose pane runs the shell command line
 # COMMAND; its exit status lands in $WORK/NAME.status and the pane stays as

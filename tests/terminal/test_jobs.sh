@@ -20,10 +20,9 @@ EOF
 printf '#!/bin/sh\nsleep 30\n' >"$WORK/Sleep.sh"
 chmod +x "$WORK/Run-Me.sh" "$WORK/Sleep.sh"
 
-# tamsel on a shifted clock, started at CLOCK (hh:mm:ss). (faketime waits
-# for tamsel as a child of its own: its status is 1 when tamsel died of a
-# signal.) A target of 00:00 is always reached at once, on the real clock.
-at() { echo "env -u COMSPEC faketime '2026-12-13 $1' $tamsel"; }
+# tamsel on a shifted clock, started at CLOCK (hh:mm:ss). A target of 00:00
+# is always reached at once, on the real clock.
+at() { echo "env -u COMSPEC $(shifted_clock "$1") $tamsel"; }
 
 state_of() { ps -o stat= -p "$1" 2>/dev/null | tr -d ' '; }
 tty_modes() { stty -a -F "$(pane '#{pane_tty}')"; }

@@ -7,10 +7,14 @@
 # in order below the prompt on any size and with the prompt on the last row;
 # a clear clears the whole terminal.
 source "$(dirname "$0")/prelude.sh"
-korvel=$BIN/korvel
-tamsel=$BIN/tamsel
-require "$korvel"
-require "$tamsel"
+require "$BIN/korvel"
+require "$BIN/tamsel"
+# Typed as short names in the panes' folder, so that where a command line
+# wraps, and so which rows the programs' lines land on, never depends on
+# where the build is.
+ln -s "$BIN/korvel" "$BIN/tamsel" "$WORK"
+korvel=./korvel
+tamsel=./tamsel
 
 # The rows FIRST..LAST of the pane, trailing blanks removed, joined by '|'.
 rows() { screen | sed -n "$1,$2p" | sed 's/ *$//' | paste -sd '|'; }
@@ -99,7 +103,7 @@ check "GNU screen after the resizes: the pick where the bar was" "rc=2" "$(scree
 
 # tamsel's clock line stays whole on a resize.
 screen_pane
-send "env -u COMSPEC faketime '2026-12-13 10:59:30' $tamsel 11:00 ./none"
+send "env -u COMSPEC $(shifted_clock 10:59:30) $tamsel 11:00 ./none"
 wait_for '^10:59:3'
 resize 60 20
 within 5 eval 'row 2 | grep -qE "^10:59:[0-9]{2}"' || fail "60 x 20: the clock line is not whole: '$(row 2)'"

@@ -4,7 +4,7 @@
 # a target reached at once and one reached a few seconds after the start.
 # Checks the rows a user sees, the command's output, that the command ran once
 # and when, the completion line and exit status 0. The clock is shifted with
-# faketime, so the suite never waits for a time of day.
+# a time zone, so the suite never waits for a time of day.
 source "$(dirname "$0")/prelude.sh"
 tamsel=$BIN/tamsel
 require "$tamsel"
@@ -27,7 +27,7 @@ start() {
   local name=$1 clock=$2
   shift 2
   rm -f "$WORK/runs"
-  launch "$name" "env -u COMSPEC faketime '2026-12-13 $clock' $(printf '%q ' "$tamsel" "$@")"
+  launch "$name" "env -u COMSPEC $(shifted_clock "$clock") $(printf '%q ' "$tamsel" "$@")"
 }
 
 # expect_rows NAME FIRST LINE...: rows FIRST, FIRST+1... match the extended

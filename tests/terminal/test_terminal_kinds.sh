@@ -112,7 +112,7 @@ cat >"$WORK/hello.sh" <<'EOF'
 echo "hello from the command"
 EOF
 chmod +x "$WORK/hello.sh"
-run plain_tamsel "env -u COMSPEC TERM=dumb faketime '2026-12-13 09:14:58' $(q "$tamsel" 09:15 ./hello.sh)"
+run plain_tamsel "env -u COMSPEC TERM=dumb $(shifted_clock 09:14:58) $(q "$tamsel" 09:15 ./hello.sh)"
 go plain_tamsel
 wait_exit plain_tamsel 0 15
 check "TERM dumb: tamsel sends no escape sequence" 0 "$(sent plain_tamsel | tr -cd '\033' | wc -c)"

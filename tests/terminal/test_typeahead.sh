@@ -50,7 +50,7 @@ check "tamsel: a line typed before it started reaches its command" "command got:
 # With output redirected and a key waiting, the clock is printed once a
 # second, as without the key.
 start_pane
-send "env -u COMSPEC faketime '2026-12-13 14:20:55' $tamsel 14:21 ./Run-Me.sh >out; echo rc=\$?"
+send "env -u COMSPEC $(shifted_clock 14:20:55) $tamsel 14:21 ./Run-Me.sh >out; echo rc=\$?"
 within 5 eval 'grep -q "^14:20:5" out 2>/dev/null' || fail "the minute phase never printed"
 press x
 wait_for '^rc=0'

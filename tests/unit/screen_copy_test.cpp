@@ -11,21 +11,37 @@ namespace {
 
 constexpr int kCells = 2000;
 
-bool matches(const std::string& kinds, const char* pattern) { return std::regex_match(kinds, std::regex(pattern)); }
+// Whether the trace is HEAD followed by EACH once for every cell. The cells
+// are matched one by one: one regular expression over a trace of thousands of
+// accesses recurses deeply enough to overflow the stack.
+bool matches(const std::string& kinds, const char* head, const char* each) {
+  const auto flags = std::regex_constants::match_continuous;
+  std::smatch m;
+  auto at = kinds.cbegin();
+  if (!std::regex_search(at, kinds.cend(), m, std::regex(head), flags)) return false;
+  at = m[0].second;
+  const std::regex cell(each);
+  for (int i = 0; i < kCells; ++i) {
+    if (!std::regex_search(at, kinds.cend(), m, cell, flags)) return false;
+    at = m[0].second;
+  }
+  return at == kinds.cend();
+}
 
 // Save, overwrite, restore with each direct flag: the page is back as it was,
 // one word per retrace with the flag 0, a plain copy otherwise.
 TEST(ScreenCopy, SaveAndRestoreRoundTrip) {
+  // What the trace shows for each cell saved and restored, after the set-up (b+).
   struct Case {
     Int direct;
     const char* saved;
     const char* restored;
   };
   const Case cases[] = {
-      {0, "b+(1*0D0*1RE){2000}", "b+(1*0D0*1WE){2000}"},
-      {1, "b+R{2000}", "b+W{2000}"},
-      {-1, "b+R{2000}", "b+W{2000}"},
-      {256, "b+R{2000}", "b+W{2000}"},
+      {0, "1*0D0*1RE", "1*0D0*1WE"},
+      {1, "R", "W"},
+      {-1, "R", "W"},
+      {256, "R", "W"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "direct " << c.direct);
@@ -39,11 +55,11 @@ TEST(ScreenCopy, SaveAndRestoreRoundTrip) {
       IntArray buffer{cells.data(), 1, kCells};
       traced.clear();
       scr_save(rt, buffer, 0, c.direct);
-      EXPECT_TRUE(matches(traced.kinds(), c.saved));
+      EXPECT_TRUE(matches(traced.kinds(), "b+", c.saved));
       fill_pattern(pc, kColourMemory, kCells, 2);
       traced.clear();
       scr_rest(rt, buffer, 0, c.direct);
-      EXPECT_TRUE(matches(traced.kinds(), c.restored));
+      EXPECT_TRUE(matches(traced.kinds(), "b+", c.restored));
       EXPECT_STREQ(rt.module(), "KORVEL");
     });
     for (int k = 0; k < kCells; ++k) ASSERT_EQ(static_cast<uint16_t>(cells[k]), pattern_word(k, 1)) << k;
