@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test torture deps demo install deb dist bench bench-dos clean
+.PHONY: all dos win test torture fuzz fuzz-short deps demo install deb dist bench bench-dos clean
 PREFIX ?= /usr/local
 
 all:
@@ -42,6 +42,7 @@ test:
 	cmake -S . -B $(BUILD)/asan $(SANITIZED_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L 'unit|terminal'
+	$(MAKE) --no-print-directory fuzz-short
 
 # korvel beside dialog, whiptail and a process that only prints, tamsel beside
 # sleep, on pseudo-terminals: one table of figures and the goals, in a few
@@ -61,6 +62,20 @@ CASES ?= 200
 torture: all
 	tools/install-deps test
 	bash tests/terminal/torture.sh $(BUILD)/bin $(CASES) $(SEED)
+
+# The fuzz targets of tests/fuzz (clang's libFuzzer with the sanitizers), in
+# their own build tree: FUZZ_SECONDS each from its committed corpus; new
+# inputs go to $(BUILD)/fuzz/fuzz-scratch, findings to $(BUILD)/fuzz/fuzz-findings.
+FUZZ_SECONDS ?= 300
+fuzz:
+	tools/install-deps fuzz
+	cmake -S . -B $(BUILD)/fuzz -DKT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(SANITIZED_CONFIG) $(TEST_FLAGS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+# The short run that make test does.
+fuzz-short:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
 deps:
 	tools/install-deps all

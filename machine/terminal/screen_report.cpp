@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -81,15 +82,26 @@ struct Pen {
   }
 };
 
+// An SGR parameter: its leading digits (none: 0), held at 65535; -1 for one
+// with colon sub-parameters (underline styles and colours), which are left alone.
+int sgr_parameter(std::string_view item) {
+  if (item.find(':') != std::string_view::npos) return -1;
+  int value = 0;
+  for (size_t i = 0; i < item.size() && item[i] >= '0' && item[i] <= '9'; ++i)
+    value = std::min(value * 10 + (item[i] - '0'), 65535);
+  return value;
+}
+
+// An RGB component beyond 0-255 is taken as the nearest of them.
+int rgb_component(int value) { return std::clamp(value, 0, 255); }
+
 void apply_sgr(Pen& pen, std::string_view params) {
   std::vector<int> n;
   size_t at = 0;
   while (at <= params.size()) {
     size_t end = params.find(';', at);
     if (end == std::string_view::npos) end = params.size();
-    const std::string_view item = params.substr(at, end - at);
-    // Colon sub-parameters (underline styles and colours) are left alone.
-    n.push_back(item.find(':') != std::string_view::npos ? -1 : std::atoi(std::string(item).c_str()));
+    n.push_back(sgr_parameter(params.substr(at, end - at)));
     at = end + 1;
   }
   for (size_t i = 0; i < n.size(); ++i) {
@@ -111,7 +123,7 @@ void apply_sgr(Pen& pen, std::string_view params) {
         colour = from_256(n[i + 2] & 0xFF);
         i += 2;
       } else if (n[i + 1] == 2 && i + 4 < n.size()) {
-        colour = nearest_colour({n[i + 2], n[i + 3], n[i + 4]});
+        colour = nearest_colour({rgb_component(n[i + 2]), rgb_component(n[i + 3]), rgb_component(n[i + 4])});
         i += 4;
       }
       if (colour >= 0 && p == 38) pen.fg = static_cast<uint8_t>(colour);

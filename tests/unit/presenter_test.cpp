@@ -5,29 +5,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "machine/hosted/cp437.hpp"
+#include "tests/unit/shown_cell.hpp"
 #include "tests/unit/vt_grid.hpp"
 
 namespace kt::test {
 namespace {
-
-// SGR codes of the PC's colours, written out: PC blue is ANSI 4, PC red ANSI 1.
-constexpr int kForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-constexpr int kBackground[8] = {40, 44, 42, 46, 41, 45, 43, 47};
-
-// A cell as a colour terminal shows it: 07h, the PC's normal text, in the
-// terminal's default colours (SGR 39 and 49).
-VtCell shown_as(uint16_t cell) {
-  const int attribute = cell >> 8;
-  const bool normal = (attribute & 0x7F) == 0x07;
-  return {cp437_to_unicode(static_cast<uint8_t>(cell)), normal ? 39 : kForeground[attribute & 15],
-          normal ? 49 : kBackground[(attribute >> 4) & 7], (attribute & 0x80) != 0};
-}
-
-// Whether two cells look the same: a blank shows no foreground.
-bool looks_alike(const VtCell& a, const VtCell& b) {
-  return a.ch == U' ' && b.ch == U' ' ? a.bg == b.bg && a.blink == b.blink : a == b;
-}
 
 // The user's text: a different line on every row, across the whole width.
 std::string user_line(int row, int columns) {

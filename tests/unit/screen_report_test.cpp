@@ -38,6 +38,16 @@ TEST(ScreenReport, TmuxCaptureBecomesCells) {
   for (const auto& [at, cell] : cases) EXPECT_EQ(cells[at], cell) << "cell " << at;
 }
 
+TEST(ScreenReport, ColoursOutOfRangeAreHeldAtTheirLimits) {
+  // RGB components past 255 are full intensity; numbers too long for an int are held.
+  const ScreenContents cells =
+      parse_tmux_capture("\x1b[38;2;99999;0;0mr\x1b[48;2;0;4294967297;0mg\x1b[38;5;99999999999mx\x1b[0;9999999999m.");
+  EXPECT_EQ(cells[0], 0x0472);  // red: 255, 0, 0
+  EXPECT_EQ(cells[1], 0x2467);  // on green: 0, 255, 0
+  EXPECT_EQ(cells[2], 0x2F78);  // 256-colour 255 (light grey 238): white
+  EXPECT_EQ(cells[3], 0x072E);  // reset; an unknown code is ignored
+}
+
 TEST(ScreenReport, VcsaGivesTheTopLeftCells) {
   std::string bytes = {2, 90, 0, 0};  // 2 rows of 90 columns
   for (int i = 0; i < 180; ++i) bytes += {static_cast<char>('a' + i % 26), static_cast<char>(i < 90 ? 0x1F : 0x4E)};

@@ -63,6 +63,20 @@ VtGrid::VtGrid(int rows, int columns)
       alternate_cells_(static_cast<size_t>(rows * columns)),
       bottom_(rows - 1) {}
 
+void VtGrid::resize(int rows, int columns, char32_t fill) {
+  rows_ = rows;
+  columns_ = columns;
+  main_cells_.assign(static_cast<size_t>(rows * columns), VtCell{fill});
+  alternate_cells_ = main_cells_;
+  top_ = 0;
+  bottom_ = rows - 1;
+  row_ = std::min(row_, rows - 1);
+  column_ = std::min(column_, columns - 1);
+  saved_row_ = std::min(saved_row_, rows - 1);
+  saved_column_ = std::min(saved_column_, columns - 1);
+  pending_wrap_ = false;
+}
+
 std::string VtGrid::row_text(int row) const {
   std::string out;
   for (int column = 0; column < columns_; ++column) append_utf8(out, at(row, column).ch);

@@ -33,6 +33,11 @@ class VtGrid {
   VtGrid(int rows, int columns);
 
   void feed(const std::string& bytes);
+  // A new size, as a terminal that rewraps lines may leave it: every cell of
+  // both screens shows `fill`; the colours, character sets and modes stay,
+  // the scroll region is the whole screen again, the cursor (and the saved
+  // one) is held inside.
+  void resize(int rows, int columns, char32_t fill);
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }

@@ -1,0 +1,61 @@
+// Text to number, the rounding to an integer and tamsel's time word, on the
+// sim machine: any text either gives a number or ends the program with a
+// fatal error report, never anything else.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/text_ops.hpp"
+#include "delayexec/time_word.hpp"
+#include "machine/sim/sim_machine.hpp"
+
+namespace {
+
+using namespace kt;
+
+// Plain decimal integers of up to nine digits are read exactly.
+bool plain_integer(const uint8_t* data, size_t size, long& value) {
+  size_t digits = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (i == 0 && data[i] == '-') continue;
+    if (data[i] < '0' || data[i] > '9') return false;
+    ++digits;
+  }
+  if (digits == 0 || digits > 9) return false;
+  value = std::strtol(std::string(reinterpret_cast<const char*>(data), size).c_str(), nullptr, 10);
+  return true;
+}
+
+void read_number(Machine& machine, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> strings(8192);
+  Runtime rt(machine, strings.data(), static_cast<uint16_t>(strings.size()), "FUZZ");
+  const Text text(rt, data, static_cast<Int>(size));
+  const double value = to_number(rt, text);
+  if (std::isnan(value) || std::isinf(value)) std::abort();
+  if (long exact = 0; plain_integer(data, size, exact) && value != static_cast<double>(exact)) std::abort();
+
+  Text hour, minute;
+  if (read_time_word(rt, text, hour, minute)) {
+    const double h = to_number(rt, hour), m = to_number(rt, minute);
+    if (hour.length() != 2 || minute.length() != 2 || h < 0 || h > 23 || m < 0 || m > 59) std::abort();
+  }
+
+  const Int rounded = round_to_int(rt, value);  // ends the program when out of range
+  if (std::fabs(rounded - value) > 0.5) std::abort();
+  rt.end();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 300) return 0;  // the reader looks at 255 characters
+  // One machine for many runs (a new one costs a megabyte of adapter memory);
+  // renewed before the reports it keeps grow large.
+  static SimMachine sim;
+  if (sim.console_out_bytes().size() > (1u << 20)) sim = SimMachine();
+  sim.redirect_stdout();  // a fatal error report ends at once, without waiting for a key
+  sim.run([&](Machine& machine) { read_number(machine, data, size); });
+  return 0;
+}

@@ -1,0 +1,173 @@
+// The presenter under random adapter writes, scrolls, clears, resizes, stops
+// and child runs. Its bytes go to a small terminal model; after every frame
+// the model shows exactly the adapter's cells wherever the program has
+// written (cells at their start value may show anything), the cursor where
+// the adapter has it, and nothing the model cannot act on.
+//
+// Input: a byte of set-up (what the terminal can do, whether it reports its
+// contents), then operations, each a byte and its operands.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "machine/terminal/presenter.hpp"
+#include "tests/unit/shown_cell.hpp"
+#include "tests/unit/vt_grid.hpp"
+
+namespace {
+
+using namespace kt;
+using kt::test::VtGrid;
+
+constexpr int kColumns = EmulatedPc::kColumns;
+constexpr int kRows = EmulatedPc::kRows;
+
+// The user's text, as the terminal shows it and as it reports it.
+char user_char(int row, int column) { return static_cast<char>('A' + (row * 7 + column) % 26); }
+
+ScreenContents user_cells() {
+  ScreenContents cells;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      cells.push_back(static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(user_char(row, column))));
+  return cells;
+}
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "presenter: %s\n", why.c_str());
+  std::abort();
+}
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool empty() const { return at_ >= size_; }
+  uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+struct Run {
+  EmulatedPc pc;
+  Presenter presenter{pc};
+  TerminalSize size;
+  VtGrid vt{size.rows, size.columns};
+
+  void feed(const std::string& bytes) {
+    vt.feed(bytes);
+    if (!vt.errors().empty()) fail("the terminal model could not act on: " + vt.errors());
+  }
+
+  // A new size: what a rewrap left is anything ('#').
+  void resize(int rows, int columns) {
+    size = {rows, columns};
+    presenter.resize(size);
+    vt.resize(rows, columns, U'#');
+  }
+
+  void poke(int row, int column, uint16_t cell) {
+    pc.poke16(pc.mono() ? kMonoSeg : kColourSeg, static_cast<uint16_t>(2 * (row * kColumns + column)), cell);
+  }
+
+  // A BIOS scroll of full rows, told to the presenter as the terminal machine tells it.
+  void scroll(int top, int bottom, int lines, uint8_t attribute) {
+    pc.scroll_up(top, 0, bottom, kColumns - 1, lines, attribute);
+    const int height = bottom - top + 1;
+    if (top == 0 && bottom == kRows - 1 && (lines <= 0 || lines >= height)) presenter.note_clear(attribute);
+    else if (lines > 0 && lines < height) presenter.note_scroll(top, bottom, lines);
+  }
+
+  void check() const {
+    const int rows = std::min(size.rows, kRows), columns = std::min(size.columns, kColumns);
+    for (int row = 0; row < rows; ++row)
+      for (int column = 0; column < columns; ++column) {
+        const uint16_t cell = pc.cell(row, column);
+        const test::VtCell& shown = vt.at(row, column);
+        if (cell != 0 && !test::looks_alike(shown, test::shown_as(cell)))
+          fail("row " + std::to_string(row) + " column " + std::to_string(column) + ": cell " +
+               std::to_string(cell) + " shows U+" + std::to_string(shown.ch) + " fg " + std::to_string(shown.fg) +
+               " bg " + std::to_string(shown.bg) + " blink " + std::to_string(shown.blink));
+      }
+    if (pc.cursor_shape() & kCursorHidden || rows == 0 || columns == 0) return;
+    if (!vt.cursor_visible() || vt.cursor_row() != std::min<int>(pc.cursor().row, rows - 1) ||
+        vt.cursor_column() != std::min<int>(pc.cursor().column, columns - 1))
+      fail("the cursor is not where the adapter has it");
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 2048) return 0;
+  Input in(data, size);
+  const uint8_t setup = in.next();
+  const bool reported = setup & 1;
+  TerminalCaps caps;
+  caps.alternate_screen = setup & 2;
+  caps.scroll_region = setup & 4;
+
+  Run run;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      run.vt.at(row, column) = test::VtCell{static_cast<char32_t>(user_char(row, column))};
+  run.presenter.set_capabilities(caps);
+  run.presenter.start(run.size, reported ? std::optional(user_cells()) : std::nullopt);
+
+  while (!in.empty()) {
+    switch (in.next() % 10) {
+      case 0: case 1: case 2: {  // a run of cells
+        const int row = in.next() % kRows, column = in.next() % kColumns, count = 1 + in.next() % 16;
+        const uint8_t attribute = in.next();
+        for (int i = 0; i < count && column + i < kColumns; ++i)
+          run.poke(row, column + i, static_cast<uint16_t>(in.next() | attribute << 8));
+        break;
+      }
+      case 3: {
+        const int top = in.next() % kRows, bottom = in.next() % kRows;
+        const int lines = in.next() % 27;
+        if (top <= bottom) run.scroll(top, bottom, lines, in.next());
+        break;
+      }
+      case 4: run.feed(run.presenter.frame()); run.check(); break;
+      case 5: {
+        const int rows = 1 + in.next() % 40, columns = 1 + in.next() % 120;
+        run.resize(rows, columns);
+        break;
+      }
+      case 6: {
+        run.pc.set_cursor({static_cast<uint8_t>(in.next() % kRows), static_cast<uint8_t>(in.next() % kColumns)});
+        run.pc.set_cursor_shape(in.next() & 1 ? kCursorHidden | 0x0607 : 0x0607);
+        break;
+      }
+      case 7: run.presenter.restore_will_follow(caps.alternate_screen); break;
+      case 8: {
+        // A stop, the shell writing over its screen, the program back.
+        run.feed(run.presenter.step_aside(in.next() & 1));
+        run.vt.write(0, 0, std::string(static_cast<size_t>(run.size.columns), '$'));
+        run.feed(run.presenter.retake());
+        run.check();
+        break;
+      }
+      case 9: {
+        if (in.next() & 1) {
+          run.presenter.make_room(1 + in.next() % 5);
+        } else {
+          // A child runs and writes; the program goes on over what it left.
+          run.feed(run.presenter.release());
+          run.vt.write(run.size.rows - 1, 0, std::string(static_cast<size_t>(run.size.columns), '%'));
+          run.presenter.forget_contents();
+        }
+        break;
+      }
+    }
+  }
+  run.feed(run.presenter.frame());
+  run.check();
+  return 0;
+}
