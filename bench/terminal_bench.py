@@ -11,9 +11,9 @@ the baseline process and the goals with whether each is met.
 BENCH_QUICK=1 makes fewer runs and shorter waits, to try changes quickly."""
 
 import datetime
-import glob
 import os
 import sys
+import time
 
 from ptyrun import PtyProgram, watch
 from spread import spread
@@ -135,36 +135,34 @@ def idle(runs, seconds, figures, prefix):
 
 # --- tamsel ----------------------------------------------------------------------
 
-FAKETIME_LIBRARIES = "/usr/lib/*/faketime/libfaketime.so.1"
+# tamsel's clock reads this at the start: a time zone shifts it there, so
+# that both waiting phases can run their whole time whenever the bench runs.
 SHIFTED_START = datetime.datetime(2026, 1, 5, 10, 0, 0)
 
 
 def tamsel_time_words(now, seconds):
     """Time words that keep tamsel in its hour phase and in its minute phase
-    for `seconds` from `now` (with a margin to start), or None for a phase
-    that the clock cannot give that long now."""
+    for `seconds` from `now` (with a margin to start)."""
     margin = seconds + 5
     next_hour = now.replace(minute=0, second=0, microsecond=0) + datetime.timedelta(hours=1)
-    hour = f"{next_hour.hour:02d}:00" if now.hour < 23 and (next_hour - now).total_seconds() > margin else None
     minute = now.minute + 1 + int(margin + now.second) // 60
-    return hour, (f"{now.hour:02d}:{minute:02d}" if minute <= 59 else None)
+    return f"{next_hour.hour:02d}:00", f"{now.hour:02d}:{minute:02d}"
+
+
+def shifted_zone(start):
+    """A TZ value under which the local time of day reads `start` now."""
+    wanted = start.hour * 3600 + start.minute * 60 + start.second
+    offset = (int(time.time()) - wanted) % 86400
+    return f"KTZ+{offset // 3600:02d}:{offset % 3600 // 60:02d}:{offset % 60:02d}"
 
 
 def tamsel_runs(tamsel, seconds):
-    """The two waiting phases on the real clock, or where it cannot give
-    them now, on a clock shifted (libfaketime) to start at 10:00."""
-    hour, minute = tamsel_time_words(datetime.datetime.now(), seconds)
-    shifted = {"LD_PRELOAD": next(iter(glob.glob(FAKETIME_LIBRARIES)), ""),
-               "FAKETIME": "@" + SHIFTED_START.strftime("%Y-%m-%d %H:%M:%S")}
-    shifted_words = tamsel_time_words(SHIFTED_START, seconds)
-    runs = {"sleep": (["sleep", str(seconds + 30)], ENVIRONMENT, b"")}
-    notes = []
-    for phase, word, fallback in (("hour", hour, shifted_words[0]), ("minute", minute, shifted_words[1])):
-        env = dict(ENVIRONMENT, **({} if word else shifted))
-        if not word:
-            notes.append(f"tamsel's {phase} phase ran on a clock shifted to {SHIFTED_START:%H:%M}")
-        runs[f"tamsel {phase}"] = ([tamsel, word or fallback, "true"], env, b"Standby")
-    return runs, notes
+    """The two waiting phases, on a clock that reads SHIFTED_START at the start."""
+    hour, minute = tamsel_time_words(SHIFTED_START, seconds)
+    env = dict(ENVIRONMENT, TZ=shifted_zone(SHIFTED_START))
+    return {"sleep": (["sleep", str(seconds + 30)], ENVIRONMENT, b""),
+            "tamsel hour": ([tamsel, hour, "true"], env, b"Standby"),
+            "tamsel minute": ([tamsel, minute, "true"], env, b"Standby")}
 
 
 # --- The table ---------------------------------------------------------------------
@@ -276,16 +274,14 @@ def main():
     idle_runs = {name: (argvs[name], ENVIRONMENT, SHOWN) for name in MENUS}
     idle_runs[BASELINE] = (["sleep", str(IDLE_SECONDS + 30)], ENVIRONMENT, b"")
     idle(idle_runs, IDLE_SECONDS, figures, "idle")
-    runs, notes = tamsel_runs(os.path.join(bin_dir, "tamsel"), TAMSEL_SECONDS)
-    idle(runs, TAMSEL_SECONDS, figures, "tamsel")
+    idle(tamsel_runs(os.path.join(bin_dir, "tamsel"), TAMSEL_SECONDS), TAMSEL_SECONDS, figures, "tamsel")
 
     print()
     print_table(figures, [BASELINE] + MENUS, ["sleep", "tamsel"])
     print(f"\nbaseline: printf of the three words (start, paint); sleep (idle). Medians, (p10-p90), "
           f"xN: ratio to the baseline. Wake-ups: voluntary context switches (sleeps ended);\n"
-          f"preemptions: involuntary ones, taken by other work. Load after: {os.getloadavg()[0]:.2f}")
-    for note in notes:
-        print(note)
+          f"preemptions: involuntary ones, the processor taken while running (by other work, or by the\n"
+          f"reader that the program's output woke). Load after: {os.getloadavg()[0]:.2f}")
     print("\nGoals")
     for goal, met, measured in goals(figures):
         print(f"  [{'met' if met else 'NOT met'}] {goal}: {measured}")
