@@ -27,7 +27,8 @@ win:
 # Installs what is missing, builds every machine with warnings as errors, runs
 # every suite (the wine suite runs the .exe files of $(BUILD)/win), then the
 # unit and terminal suites again on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer ($(BUILD)/asan).
+# UndefinedBehaviorSanitizer ($(BUILD)/asan), and last a short run of every
+# fuzz target (fuzz-short).
 SANITIZED_CONFIG = -DKT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test:

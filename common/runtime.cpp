@@ -3,7 +3,9 @@
 namespace kt {
 namespace {
 
-constexpr uint32_t kReportPauseMs = 500;
+// After a fatal report, keys are ignored for this many ticks (about half a
+// second), so that one typed just before does not dismiss it unread.
+constexpr uint32_t kReportPauseTicks = 10;
 
 }  // namespace
 
@@ -43,7 +45,7 @@ void Runtime::report_address(CodePlace place) {
 
 void Runtime::wait_for_any_key() {
   uint32_t start = machine_.ticks();
-  while (machine_.ticks() - start < 10) machine_.idle(kReportPauseMs);
+  while (machine_.ticks() - start < kReportPauseTicks) machine_.idle_until_ticks(start + kReportPauseTicks);
   while (machine_.key_ready()) machine_.take_key();
   while (!machine_.key_ready()) machine_.idle(kIdleForever);
   machine_.take_key();

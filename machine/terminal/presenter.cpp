@@ -133,7 +133,14 @@ std::string Presenter::release() {
 
 std::string Presenter::step_aside(bool stop) {
   std::string out;
-  changes_.clear();  // what the shell shows is the shell's from now on
+  // What the shell shows is the shell's from now on: queued changes are
+  // dropped, but a clear of the main screen among them still makes it the
+  // program's, to be cleared when the program takes the terminal back.
+  for (const Change& change : changes_) {
+    if (on_alternate_ || change.kind == Change::Kind::kEnterAlternate) break;
+    if (change.kind == Change::Kind::kClear) claim_main_screen(change.attribute);
+  }
+  changes_.clear();
   if (on_alternate_) {
     leave_alternate(out);
   } else {
@@ -200,6 +207,11 @@ void Presenter::forget_shown() {
   std::fill(alternate_.begin(), alternate_.end(), kUnknown);
 }
 
+void Presenter::claim_main_screen(uint8_t attribute) {
+  owns_main_screen_ = true;
+  clear_attribute_ = attribute;
+}
+
 void Presenter::queue_clear(uint8_t attribute) {
   // What was queued for the same screen is wiped by the clear anyway.
   auto switched = std::find_if(changes_.rbegin(), changes_.rend(), [](const Change& change) {
@@ -220,10 +232,7 @@ void Presenter::apply_changes(std::string& out, bool main_only) {
     switch (change.kind) {
       case Change::Kind::kScroll: scroll(out, change); break;
       case Change::Kind::kClear:
-        if (!on_alternate_) {
-          owns_main_screen_ = true;
-          clear_attribute_ = change.attribute;
-        }
+        if (!on_alternate_) claim_main_screen(change.attribute);
         clear(out, change.attribute);
         break;
       case Change::Kind::kMakeRoom: scroll_whole(out, change.lines); break;

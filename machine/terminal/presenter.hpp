@@ -120,6 +120,8 @@ class Presenter {
   void fill_page_with_start();
   void forget_shown();
   void queue_clear(uint8_t attribute);
+  // The program has cleared the whole main screen (in `attribute`).
+  void claim_main_screen(uint8_t attribute);
 
   // Sends the queued changes; with `main_only`, those meant for the main
   // screen (before a switch to the alternate one), and drops the rest.

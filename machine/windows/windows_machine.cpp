@@ -63,7 +63,7 @@ WindowsMachine::WindowsMachine()
       start_ms_(monotonic_ms()) {
   the_machine = this;
   SetConsoleCtrlHandler(on_console_event, TRUE);
-  SetUnhandledExceptionFilter(on_crash);
+  previous_crash_filter_ = SetUnhandledExceptionFilter(on_crash);
   ConsoleLock lock(console_lock_);
   keyboard_.take_over();
 }
@@ -75,7 +75,7 @@ WindowsMachine::~WindowsMachine() {
     hand_back();
   }
   SetConsoleCtrlHandler(on_console_event, FALSE);
-  SetUnhandledExceptionFilter(nullptr);
+  SetUnhandledExceptionFilter(previous_crash_filter_);
   the_machine = nullptr;
 }
 
@@ -96,7 +96,9 @@ BOOL WINAPI WindowsMachine::on_console_event(DWORD event) {
 // exception's code as its status, as Windows ends a crashed console program.
 LONG WINAPI WindowsMachine::on_crash(EXCEPTION_POINTERS*) {
   if (WindowsMachine* machine = the_machine) {
-    // The crash may have come while this thread held the lock: not waited for.
+    // Not waited for: the crash may have come while this thread held the
+    // lock. When another thread holds it, the hand-back goes ahead beside
+    // it; a crash cannot wait for the console to be in order.
     TryAcquireSRWLockExclusive(&machine->console_lock_);
     machine->hand_back();
   }

@@ -79,6 +79,7 @@ class WindowsMachine final : public Machine {
   // Held by whatever changes the console's state; the control handler takes
   // it for good before it hands the console back and ends the process.
   SRWLOCK console_lock_ = SRWLOCK_INIT;
+  LPTOP_LEVEL_EXCEPTION_FILTER previous_crash_filter_ = nullptr;
   std::atomic<bool> child_running_{false};
 };
 

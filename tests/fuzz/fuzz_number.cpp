@@ -51,8 +51,9 @@ void read_number(Machine& machine, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 300) return 0;  // the reader looks at 255 characters
-  // One machine for many runs (a new one costs a megabyte of adapter memory);
-  // renewed before the reports it keeps grow large.
+  // One machine for many runs, as setting one up costs more than a run;
+  // renewed before the reports it keeps grow large. (The number reader
+  // keeps no state between runs, so a finding replays on its own.)
   static SimMachine sim;
   if (sim.console_out_bytes().size() > (1u << 20)) sim = SimMachine();
   sim.redirect_stdout();  // a fatal error report ends at once, without waiting for a key

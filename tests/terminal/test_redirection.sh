@@ -28,7 +28,10 @@ check "no tty: keys are the bytes of standard input, until its end" "key 71|key 
 # pseudo-terminal, its output going to a file): the cursor starts at row 1,
 # column 1. (script's input stays open and silent: at the end of its input
 # script would send an end-of-file character, a key typed ahead.)
-script -qec "$PROBE print abc cursor" /dev/null < <(sleep 10) >out 2>&1
+mkfifo silent
+sleep 30 >silent &
+script -qec "$PROBE print abc cursor" /dev/null <silent >out 2>&1
+kill $! 2>/dev/null || true
 check "no answer from the terminal: the cursor starts at the top left" 1 "$(grep -c 'abccursor 1,4' out)"
 
 # A terminal, standard output redirected: keys still come from the terminal.

@@ -448,6 +448,21 @@ TEST(Presenter, StopGivesTheShellItsScreenAndRetakeRepaints) {
   }
 }
 
+// A stop that comes after a clear of the page but before it was shown: taking
+// the terminal back clears all of it, beyond 80 x 25 too.
+TEST(Presenter, ClearNotYetShownAtAStopIsDoneOnRetake) {
+  Screen s(40, 100);
+  s.pc.scroll_up(0, 0, 24, 79, 0, 0x07);
+  s.presenter.note_clear(0x07);
+  s.vt.feed(s.presenter.step_aside(true));
+  for (int row = 0; row < 40; ++row) s.vt.write(row, 0, std::string(100, '$'));
+  s.put(0, 0, "menu", 0x20);
+  s.vt.feed(s.presenter.retake());
+  EXPECT_EQ(s.vt.at(0, 0), shown_as(0x206D));
+  for (int row = 1; row < 40; ++row) EXPECT_EQ(s.vt.row_text(row), std::string(100, ' ')) << row;
+  EXPECT_EQ(s.vt.errors(), "");
+}
+
 // A program that prints keeps its lines and its cursor on a stop.
 TEST(Presenter, StopOfAPrintingProgramLeavesItsLinesAndCursor) {
   Screen s(25, 80, true);

@@ -10,10 +10,11 @@
 //                                 and the time it ran, the console's input
 //                                 mode and cursor before and after it, and
 //                                 the keys left unread
-//   console_cells crash FILE MS PROGRAM [ARGUMENT...]
-//                                 the same, and MS milliseconds after the start
-//                                 the program crashes: a thread of its own
-//                                 runs at address 0
+//   console_cells crash FILE PROGRAM [ARGUMENT...]
+//                                 the same, and once the program has taken
+//                                 the console (the cursor hidden, as the menu
+//                                 program's first step does), it crashes: a
+//                                 thread of its own runs at address 0
 // It ignores Ctrl-C and Ctrl-Break itself, so that `run` outlives a program
 // that they end.
 #include <windows.h>
@@ -127,8 +128,15 @@ Times times_of(HANDLE process) {
   return Times{ms(kernel) + ms(user), ms(ended) - ms(created)};
 }
 
-// `crash_after_ms` >= 0: the program is made to crash that long after its start.
-int run(const wchar_t* file, int argc, wchar_t** argv, int crash_after_ms = -1) {
+// Waits until the console's cursor is hidden or the process has ended.
+void wait_for_hidden_cursor(HANDLE output, HANDLE process) {
+  CONSOLE_CURSOR_INFO cursor{};
+  while (GetConsoleCursorInfo(output, &cursor) && cursor.bVisible && WaitForSingleObject(process, 20) == WAIT_TIMEOUT) {
+  }
+}
+
+// With `crash`, the program is made to crash once it has taken the console.
+int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
   std::wstring line;
   for (int i = 0; i < argc; ++i) line += (i > 0 ? L" " : L"") + std::wstring(argv[i]);
   HANDLE input = console_input();
@@ -138,8 +146,9 @@ int run(const wchar_t* file, int argc, wchar_t** argv, int crash_after_ms = -1) 
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return 1;
-  if (crash_after_ms >= 0 && WaitForSingleObject(process.hProcess, static_cast<DWORD>(crash_after_ms)) == WAIT_TIMEOUT) {
-    CreateRemoteThread(process.hProcess, nullptr, 0, nullptr, nullptr, 0, nullptr);
+  if (crash) {
+    wait_for_hidden_cursor(output, process.hProcess);
+    if (HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, nullptr, nullptr, 0, nullptr)) CloseHandle(thread);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
@@ -163,8 +172,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wcscmp(argv[1], L"paint") == 0) return paint();
   if (argc == 3 && std::wcscmp(argv[1], L"dump") == 0) return dump(argv[2]);
   if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) return run(argv[2], argc - 3, argv + 3);
-  if (argc >= 5 && std::wcscmp(argv[1], L"crash") == 0) return run(argv[2], argc - 4, argv + 4, _wtoi(argv[3]));
+  if (argc >= 4 && std::wcscmp(argv[1], L"crash") == 0) return run(argv[2], argc - 3, argv + 3, true);
   std::fprintf(stderr, "usage: console_cells paint | dump FILE | run FILE PROGRAM [ARGUMENT...] |"
-                       " crash FILE MS PROGRAM [ARGUMENT...]\n");
+                       " crash FILE PROGRAM [ARGUMENT...]\n");
   return 2;
 }

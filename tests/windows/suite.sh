@@ -185,10 +185,9 @@ check "pause: a key shows the clock again at once" changed "$([[ "$(row 2)" != "
 end_with_ctrl_c pause
 check "pause: the key stays unread for the next program" "unread x" "$(grep '^unread' <<<"$report")"
 
-# A crash while the menu shows (a thread of korvel's runs at address 0): the
-# console handed back, the status the access violation's code.
-run_pane console_cells.exe crash crash.report 2000 korvel.exe 10 5 red green /tcrash
-wait_for '\[CRASH\]'
+# A crash once korvel has taken the console (a thread of korvel's runs at
+# address 0): the console handed back, the status the access violation's code.
+run_pane console_cells.exe crash crash.report korvel.exe 10 5 red green /tcrash
 wait_file "$C/crash.report"
 report=$(tr -d '\r' <"$C/crash.report")
 check "crash: the status of a program that crashed" "status C0000005" "$(grep '^status' <<<"$report")"
