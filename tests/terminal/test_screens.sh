@@ -71,10 +71,13 @@ wait_for '^rc=1'
 check "alternate screen off: blanks where the menu was, the user's text around it" "105|106|107|108|109" "$(menu_rows)"
 
 # GNU screen, whose entry names an alternate screen that it ignores by default.
+# Its settings are the defaults but one: it ends with its pane instead of
+# going on detached.
+echo 'autodetach off' >"$WORK/screenrc"
 screen_pane() {
   start_pane
   t respawn-pane -k -t "$PANE" "env -i PATH=$PATH HOME=$WORK TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' \
-    SHELL=/bin/bash screen -q -c /dev/null bash --norc --noprofile"
+    SHELL=/bin/bash screen -q -c $WORK/screenrc bash --norc --noprofile"
   within 10 eval 'screen | grep -q "^\$"' || fail "GNU screen did not start"
   send "cd $WORK; clear"
   wait_for '^\$ ?$'
