@@ -28,7 +28,8 @@ for target in "${targets[@]}"; do
     printf '%-14s %10s executions in %s s (%s a second)\n' "$target" "${runs:-?}" "$seconds" "${speed:-?}"
   else
     printf '%-14s FAILED (status %d): see %s\n' "$target" "$status" "$log"
-    grep -E -A12 'ERROR:|runtime error|^presenter:' "$log" | head -30 || tail -30 "$log"
+    excerpt=$(grep -E -A12 'ERROR:|runtime error|^presenter:' "$log" || true)
+    if [ -n "$excerpt" ]; then head -30 <<<"$excerpt"; else tail -30 "$log"; fi
     failed+=("$target")
   fi
 done
