@@ -27,7 +27,7 @@ class WindowsMachine final : public Machine {
   WindowsMachine& operator=(const WindowsMachine&) = delete;
   ~WindowsMachine();
 
-  uint16_t dos_version() override { return 0x0616; }
+  uint16_t dos_version() override { return kHostedDosVersion; }
   int command_tail(uint8_t* out, int capacity) override;
   int environment(const char* prefix, char* out, int capacity) override;
   TimeOfDay time_of_day() override;
