@@ -96,7 +96,6 @@ class Machine {
   // --- Text adapter -------------------------------------------------------------
   virtual uint16_t peek16(uint16_t segment, uint16_t offset) = 0;
   virtual void poke16(uint16_t segment, uint16_t offset, uint16_t value) = 0;
-  virtual uint8_t peek8(uint16_t segment, uint16_t offset) = 0;
   virtual void poke8(uint16_t segment, uint16_t offset, uint8_t value) = 0;
   virtual uint8_t in_port(uint16_t port) = 0;
   virtual void interrupts(bool enabled) = 0;

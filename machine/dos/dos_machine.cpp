@@ -186,7 +186,6 @@ void DosMachine::direct_console_out(uint8_t ch) {
 
 uint16_t DosMachine::peek16(uint16_t segment, uint16_t offset) { return dos::far_peek16(segment, offset); }
 void DosMachine::poke16(uint16_t segment, uint16_t offset, uint16_t value) { dos::far_poke16(segment, offset, value); }
-uint8_t DosMachine::peek8(uint16_t segment, uint16_t offset) { return dos::far_peek8(segment, offset); }
 void DosMachine::poke8(uint16_t segment, uint16_t offset, uint8_t value) { dos::far_poke8(segment, offset, value); }
 uint8_t DosMachine::in_port(uint16_t port) { return dos::port_in(port); }
 

@@ -30,7 +30,6 @@ class DosMachine final : public Machine {
   void direct_console_out(uint8_t ch) override;
   uint16_t peek16(uint16_t segment, uint16_t offset) override;
   void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
-  uint8_t peek8(uint16_t segment, uint16_t offset) override;
   void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
   uint8_t in_port(uint16_t port) override;
   void interrupts(bool enabled) override;

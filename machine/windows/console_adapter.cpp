@@ -113,11 +113,6 @@ uint16_t ConsoleAdapter::peek16(uint16_t segment, uint16_t offset) {
   return pc_.peek16(segment, offset);
 }
 
-uint8_t ConsoleAdapter::peek8(uint16_t segment, uint16_t offset) {
-  if (on_page(segment, offset, 1)) read_in();
-  return pc_.peek8(segment, offset);
-}
-
 void ConsoleAdapter::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
   pc_.poke16(segment, offset, value);
   mark(segment, offset, 2);

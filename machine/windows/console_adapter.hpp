@@ -31,7 +31,6 @@ class ConsoleAdapter {
   bool present() const { return output_ != INVALID_HANDLE_VALUE; }
 
   uint16_t peek16(uint16_t segment, uint16_t offset);
-  uint8_t peek8(uint16_t segment, uint16_t offset);
   void poke16(uint16_t segment, uint16_t offset, uint16_t value);
   void poke8(uint16_t segment, uint16_t offset, uint8_t value);
   uint8_t in_port(uint16_t port) { return pc_.in_port(port); }

@@ -42,7 +42,6 @@ class WindowsMachine final : public Machine {
   void direct_console_out(uint8_t ch) override;
   uint16_t peek16(uint16_t segment, uint16_t offset) override { return adapter_.peek16(segment, offset); }
   void poke16(uint16_t segment, uint16_t offset, uint16_t value) override { adapter_.poke16(segment, offset, value); }
-  uint8_t peek8(uint16_t segment, uint16_t offset) override { return adapter_.peek8(segment, offset); }
   void poke8(uint16_t segment, uint16_t offset, uint8_t value) override { adapter_.poke8(segment, offset, value); }
   uint8_t in_port(uint16_t port) override { return adapter_.in_port(port); }
   void interrupts(bool) override {}

@@ -42,10 +42,6 @@ class TracedMachine final : public Machine {
     events_.push_back({segment == kBiosDataSeg ? 'b' : 'R', segment, offset});
     return sim_.peek16(segment, offset);
   }
-  uint8_t peek8(uint16_t segment, uint16_t offset) override {
-    events_.push_back({segment == kBiosDataSeg ? 'b' : 'R', segment, offset});
-    return sim_.peek8(segment, offset);
-  }
   void poke16(uint16_t segment, uint16_t offset, uint16_t value) override {
     events_.push_back({'W', segment, offset, value});
     sim_.poke16(segment, offset, value);
