@@ -185,6 +185,8 @@ void TerminalHold::give_back_interrupted() {
 }
 
 void TerminalHold::lose() {
+  if (gone_) return;
+  lost_in_front_ = holds();
   gone_ = true;
   state_ = Hold::kNotOurs;
   tty_.forget();

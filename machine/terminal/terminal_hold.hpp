@@ -59,6 +59,8 @@ class TerminalHold {
   bool drawing() const { return state_ == Hold::kDrawing; }
   // The terminal hung up: it is never taken again.
   bool gone() const { return gone_; }
+  // It hung up while the program held it (its job in front).
+  bool lost_in_front() const { return lost_in_front_; }
   // Keys can be read from the terminal now.
   bool reads_keys() const { return holds() && tty_.keyboard_fd() >= 0; }
   // Whether the hold must look from time to time for a change that sends no
@@ -134,6 +136,7 @@ class TerminalHold {
   BackgroundLines& lines_;
   Hold state_ = Hold::kNotOurs;
   bool gone_ = false;
+  bool lost_in_front_ = false;
   KeyUse key_use_ = KeyUse::kNone;
   bool drawing_needed_ = false;
   bool restore_needed_ = false;

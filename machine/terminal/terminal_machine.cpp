@@ -32,6 +32,9 @@ constexpr int kTypeAheadCheckMs = 40;
 // How often the hold looks for a change that sends no signal (its job come
 // to the front, modes given back by the copy they were borrowed from).
 constexpr int kHoldCheckMs = 200;
+// How long a program that lost its terminal in front waits for the SIGHUP
+// that the shell passes on.
+constexpr int kHangUpGraceMs = 1000;
 // Printing goes on from the terminal's cursor, kept above the 25th row, so
 // that new lines scroll rows 1-24 and read in order.
 constexpr int kLowestTextRow = EmulatedPc::kRows - 2;
@@ -119,6 +122,7 @@ void TerminalMachine::flush_stdout(bool at_end) {
 [[noreturn]] void TerminalMachine::finish(int status) {
   flush();
   flush_stdout(true);
+  act_on_signals();  // a SIGPIPE from the last write ends the program by it
   tear_down();
   _exit(status);
 }
@@ -133,7 +137,14 @@ void TerminalMachine::flush_stdout(bool at_end) {
   SignalWatch::die_of(signal, whole_job);
 }
 
-[[noreturn]] void TerminalMachine::end_of_input() { finish(0); }
+// A shell whose terminal hangs up passes SIGHUP on to its jobs: a program
+// that was in front waits a moment for it, to end by it as the rest of its
+// job does; one that gets none (disowned, nohup) ends as at the end of input.
+[[noreturn]] void TerminalMachine::end_of_input() {
+  if (hold_.lost_in_front() && SignalWatch::honoured(SIGHUP)) wait_input(kHangUpGraceMs, false);
+  act_on_signals();
+  finish(0);
+}
 
 // --- Signals -------------------------------------------------------------------------
 
@@ -187,9 +198,9 @@ void TerminalMachine::idle(uint32_t max_ms) {
   flush();
   const uint64_t until = max_ms == kIdleForever ? UINT64_MAX : monotonic_ms() + max_ms;
   for (;;) {
-    const bool held = hold_.holds();
+    const Hold before = hold_.state();
     hold_.settle();
-    if (!held && hold_.holds()) return;  // the job came to the front
+    if (hold_.state() != before) return;  // the job came to the front, or lost the terminal
     // Input is left where it is: only readers of keys take it. Bytes that
     // arrived since the last look are a key press, which ends the wait; for
     // a reader of keys, so are bytes it has not read yet.
@@ -239,9 +250,9 @@ bool TerminalMachine::read_stdin(uint8_t& byte) {
   flush();
   for (;;) {
     act_on_signals();
-    const bool held = hold_.holds();
+    const Hold before = hold_.state();
     hold_.settle();
-    if (!held && hold_.holds()) flush();  // the job came to the front: what it shows is drawn
+    if (hold_.state() != before) flush();  // the job came to the front: what it shows is drawn
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWatch::wake_fd(), POLLIN, 0}};
     poll(fds, SignalWatch::wake_fd() >= 0 ? 2 : 1, hold_.watches() ? kHoldCheckMs : -1);
     if (fds[0].revents == 0) continue;
