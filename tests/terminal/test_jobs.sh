@@ -191,13 +191,13 @@ for signal in INT TERM HUP QUIT; do
 done
 
 # --- 7. Crashes -------------------------------------------------------------------
-for how in segv abort throw; do
+for how in segv abort throw overflow; do
   start_pane
   send "stty -a >before; $PROBE clear save line ready crash $how"
   wait_idle
   send "echo rc=\$?; stty -a >after"
   wait_for '^rc='
-  status=$([ $how = segv ] && echo 139 || echo 134)
+  status=$([ $how = segv ] || [ $how = overflow ] && echo 139 || echo 134)
   check "crash ($how): status, modes, main screen, cursor shown" "rc=$status||0 1" \
     "$(screen | grep -o '^rc=[0-9]*')|$(cd "$WORK" && diff before after)|$(pane '#{alternate_on} #{cursor_flag}')"
 done
