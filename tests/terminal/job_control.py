@@ -21,18 +21,10 @@ import sys
 import termios
 import time
 
+from suite_checks import check, end_suite
+
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin")
 PATIENCE_S = 20  # far beyond any case; only a fault waits this long
-failures = 0
-
-
-def check(name, expected, actual):
-    global failures
-    if expected == actual:
-        print(f"ok   {name}")
-    else:
-        failures += 1
-        print(f"FAIL {name}\n  expected: {expected!r}\n  actual:   {actual!r}")
 
 
 def clock_at(hh_mm_ss):
@@ -191,7 +183,4 @@ check("korvel in front: its menu shows", True, job.shows(b"APPLE"))
 job.hang_up()
 check("korvel in front, its terminal gone: dies of SIGHUP", -signal.SIGHUP, job.status())
 
-if failures:
-    print(f"{failures} check(s) failed")
-    sys.exit(1)
-print("all checks passed")
+end_suite()
