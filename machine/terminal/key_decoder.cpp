@@ -22,8 +22,9 @@ constexpr uint8_t kF1 = 0x3B, kF6 = 0x40, kF11 = 0x85, kF12 = 0x86;
 constexpr uint8_t kTab = 0x0F, kEnter = 0x1C, kBackspace = 0x0E, kEscape = 0x01;
 }  // namespace scan
 
-// The modifiers of a key as xterm numbers them (the parameter less one).
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+// The modifiers of a key as xterm numbers them (the parameter less one):
+// Shift is 1, which leaves an arrow the arrow.
+constexpr int kAlt = 2, kCtrl = 4, kMeta = 8;
 
 // An arrow with Ctrl or Alt has a code of its own on the PC, which no
 // program takes for the arrow; Shift leaves it the arrow. Other keys keep
