@@ -277,7 +277,10 @@ table=(
   "no_proc_term - 143"
 )
 signals=(USR1 USR2 ALRM VTALRM PROF XCPU XFSZ SYS TRAP)
-for extra in POLL PWR STKFLT; do kill -l "$extra" >/dev/null 2>&1 && signals+=("$extra"); done
+# Where they exist; bash knows SIGPOLL by its Linux name IO.
+for extra in IO PWR STKFLT; do
+  if kill -l "$extra" >/dev/null 2>&1; then signals+=("$extra"); fi
+done
 for signal in "${signals[@]}"; do
   status=$((128 + $(kill -l "$signal")))
   table+=("signal_$signal $status $status")
