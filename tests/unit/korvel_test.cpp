@@ -54,6 +54,23 @@ TEST(Korvel, TypicalRequestDrawsTheMenuCellForCell) {
   EXPECT_EQ(out.shape, kStartShape);
 }
 
+TEST(Korvel, OnAMonochromeAdapterTheGreySchemeShowsTheBar) {
+  Harness h;
+  h.sim.pc().set_mono(true);
+  Outcome out = run_korvel_on(h, "10 5 red green /tcolour", {kDown, kEnter});
+  EXPECT_EQ(out.status, 2);
+  Grid expected = Grid::pattern();
+  expected.paint(5, 9, "\xDA[COLOUR]\xBF", 0x07)
+      .paint(6, 9, "\xB3 RED    \xB3", 0x07)
+      .paint(7, 9, "\xB3", 0x07)
+      .paint(7, 10, " GREEN ", 0x70)
+      .paint(7, 17, " \xB3", 0x07)
+      .paint(8, 9, line('\xC0', '\xC4', 8, '\xD9'), 0x07)
+      .paint(9, 7, std::string(10, '\xB0'), 0x01);
+  for (int row = 6; row <= 8; ++row) expected.paint(row, 7, "\xB0\xB0", 0x01);
+  EXPECT_EQ(expected.differences(out.screen), "");
+}
+
 struct MenuCase {
   std::string tail;
   std::vector<uint16_t> keys;
