@@ -54,6 +54,9 @@ class SimMachine final : public Machine {
   void set_run_result(int dos_error) { run_result_ = dos_error; }
   void on_run(std::function<void(SimMachine&)> child) { child_ = std::move(child); }
   void set_time_limit_ms(uint64_t limit) { time_limit_ms_ = limit; }
+  // Every idle wait lasts at most `ms`, as on a machine that cannot sleep
+  // and polls again at once (the dos machine).
+  void set_idle_limit_ms(uint32_t ms) { idle_limit_ms_ = ms; }
 
   // --- Inspection -------------------------------------------------------------------
   EmulatedPc& pc() { return pc_; }
@@ -118,6 +121,7 @@ class SimMachine final : public Machine {
   std::vector<std::string> env_;
   uint64_t now_ms_ = 0;
   uint64_t time_limit_ms_ = 3ull * 24 * 3600 * 1000;
+  uint32_t idle_limit_ms_ = kIdleForever;
   std::vector<ScriptedKey> keys_;  // not yet delivered
   std::vector<uint16_t> buffer_;   // BIOS keyboard buffer
   uint32_t presses_ = 0;

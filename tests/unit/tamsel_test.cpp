@@ -196,18 +196,22 @@ TEST(Tamsel, TheScreenWhileWaiting) {
   }
 }
 
-// Every second's clock text once, none skipped, none repeated: the minute
-// phase sleeps until the text changes and wakes when it has.
+// Every second's clock text once in a redirected output, none skipped, none
+// repeated, whether the machine sleeps until the text changes or polls again
+// and again (every 10 ms here; the dos machine, thousands of times a second).
 TEST(Tamsel, TheMinutePhaseWritesEachSecondOnce) {
-  Tamsel t("15:10 RUN.BAT", at(16, 5, 0, 20));
-  t.h.sim.redirect_stdout();
-  EXPECT_EQ(t.run(), 0);
-  std::string expected = kBanner + "Current Time: 16:05:00\r\n" + kStandby + "\r\n";
-  for (uint64_t second = at(16, 5, 0); second <= at(16, 10, 0); second += kSecond) {
-    expected += clock_at(second) + "\r\n";
+  for (uint32_t idle_limit : {kIdleForever, 10u}) {
+    Tamsel t("15:10 RUN.BAT", at(16, 5, 0, 20));
+    t.h.sim.redirect_stdout();
+    t.h.sim.set_idle_limit_ms(idle_limit);
+    EXPECT_EQ(t.run(), 0);
+    std::string expected = kBanner + "Current Time: 16:05:00\r\n" + kStandby + "\r\n";
+    for (uint64_t second = at(16, 5, 0); second <= at(16, 10, 0); second += kSecond) {
+      expected += clock_at(second) + "\r\n";
+    }
+    EXPECT_EQ(t.h.sim.stdout_bytes(), expected + kComplete + "\r\n") << idle_limit;
+    EXPECT_EQ(t.run_ms(), at(16, 9, 59, 50)) << idle_limit;
   }
-  EXPECT_EQ(t.h.sim.stdout_bytes(), expected + kComplete + "\r\n");
-  EXPECT_EQ(t.run_ms(), at(16, 9, 59, 50));
 }
 
 TEST(Tamsel, AKeyEndsAPauseAndStaysForTheCommand) {
