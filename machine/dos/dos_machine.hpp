@@ -47,6 +47,8 @@ class DosMachine final : public Machine {
 
  private:
   bool enhanced_keyboard() const;
+  void hook_keyboard();
+  void unhook_keyboard();
 
   uint16_t version_;
   bool stdin_console_;
@@ -55,10 +57,12 @@ class DosMachine final : public Machine {
   // The tick count across midnight: the BIOS count restarts at 0 each day.
   uint32_t last_ticks_ = 0;
   uint32_t day_ticks_ = 0;
-  // Key presses seen by watching the BIOS buffer and the keys held down.
+  // Key presses: keys stored in the BIOS buffer by programs, seen by its
+  // tail, and the keyboard's make codes, counted by a hook on its interrupt
+  // while the program runs (not while a command runs).
   uint16_t last_buffer_tail_;
-  uint16_t last_held_;
-  uint32_t presses_ = 0;
+  uint32_t stored_keys_ = 0;
+  bool keyboard_hooked_ = false;
 };
 
 }  // namespace kt
