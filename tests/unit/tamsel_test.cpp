@@ -277,5 +277,31 @@ TEST(Tamsel, AnInterpreterThatCannotStartEndsWithTheReport) {
   }
 }
 
+// MS-DOS hands on at most 126 bytes of command tail: with them tamsel goes
+// every way (usage, error line, both waits, the launch) in the string space
+// the dos machine gives it.
+TEST(Tamsel, TheLongestDosTailFitsTheDosStringSpace) {
+  const std::string tails[] = {
+      std::string(125, 'A'),
+      "3:5 " + std::string(121, 'B'),
+      "99:00 " + std::string(119, 'C'),
+      "13:00 " + std::string(119, 'D'),
+      "12:31 " + std::string(60, 'E') + " " + std::string(58, 'F'),
+      "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z A B C D E F G H I J K L M N O P Q R S T U V W X Y Z A B C "
+      "D E F G H I J K",
+  };
+  for (const std::string& tail : tails) {
+    ASSERT_EQ(tail.size() + 1, 126u) << tail;  // DOS keeps the blank after the program's name
+    SimMachine sim;
+    sim.redirect_stdout();
+    sim.set_tail(" " + tail);
+    sim.set_time(12, 30, 0);
+    std::vector<uint8_t> strings(kTamselStringBytes);
+    EXPECT_EQ(sim.run([&](Machine& m) { run_tamsel(m, strings.data(), kTamselStringBytes); }), 0);
+    EXPECT_EQ(sim.console_out_bytes(), "") << tail;  // no fatal error report
+    EXPECT_NE(sim.stdout_bytes().find("Tamsel"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kt::test
