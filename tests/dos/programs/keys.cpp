@@ -6,7 +6,8 @@
 // timer, as a key pressed then would arrive. With /Pm as well, the 1 key is
 // pressed at the keyboard controller m times, every n ticks, as typed keys
 // arrive: through the keyboard's interrupt, whether or not the BIOS buffer
-// has room for them (DOSBox only). KEYS /F empties the BIOS buffer.
+// has room for them (DOSBox only). KEYS /F stops the presses of the last
+// KEYS /W, if it is the timer's last hook, and empties the BIOS buffer.
 #include "tests/dos/programs/dos_helper.hpp"
 
 extern "C" {
@@ -33,6 +34,20 @@ bool stuff(uint16_t key) {
   return (r.ax & 0xFF) == 0;
 }
 
+// A KEYS /W resident is this very program: its handler's code and data lie
+// at the same offsets of the segment that the timer's vector names.
+void stop_resident_presses() {
+  const uint32_t vector = interrupt_vector(kTimerTickVector);
+  const uint16_t segment = static_cast<uint16_t>(vector >> 16);
+  const auto* handler = reinterpret_cast<const uint8_t*>(key_timer_handler);
+  if (static_cast<uint16_t>(vector) != static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler))) return;
+  constexpr uint16_t kSignature = 16;  // bytes of the handler's code compared
+  for (uint16_t i = 0; i < kSignature; ++i) {
+    if (far_peek8(segment, static_cast<uint16_t>(vector + i)) != handler[i]) return;
+  }
+  far_poke16(segment, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&key_timer_ticks)), 0);
+}
+
 void empty_buffer() {
   for (;;) {
     Registers r{0x0100};  // ZF clear: a key waits
@@ -54,6 +69,7 @@ extern "C" [[noreturn]] void dos_main() {
     if (word[0] != '/') {
       key_timer_keys[count++] = static_cast<uint16_t>(parse_number(word, 16));
     } else if ((word[1] | 0x20) == 'f') {
+      stop_resident_presses();
       empty_buffer();
       end_program(0);
     } else if ((word[1] | 0x20) == 'p') {
