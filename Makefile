@@ -53,9 +53,10 @@ bench:
 	@$(MAKE) --no-print-directory all
 	python3 bench/terminal_bench.py $(BUILD)/bin
 
-# The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.
+# The .COM sizes, the memory TAMSEL keeps while its command runs and, under
+# DOSBox, a full-screen save and restore against 2000 retrace waits.
 bench-dos: dos
-	bench/dos_screen_copy.sh $(BUILD)/dos
+	bench/dos_figures.sh $(BUILD)/dos
 
 # A long torture run of the terminal machine (`make test` runs a short one):
 # CASES randomised cases; SEED repeats a run.
