@@ -149,14 +149,20 @@ uint16_t DosMachine::take_key() {
 }
 
 uint32_t DosMachine::key_presses() {
-  // The keyboard's make codes, from the first call on (the first pause's);
-  // and keys that programs put into the BIOS buffer (INT 16h AH=05h), which
-  // move its tail without a make code.
-  hook_keyboard();
+  // The keyboard's make codes, and keys that programs put into the BIOS
+  // buffer (INT 16h AH=05h), which move its tail without a make code.
   uint16_t tail = bios_word(kBiosBufferTail);
   if (tail != last_buffer_tail_) ++stored_keys_;
   last_buffer_tail_ = tail;
   return stored_keys_ + key_hook_make_codes;
+}
+
+void DosMachine::watch_key_presses(bool watching) {
+  if (watching) {
+    hook_keyboard();
+  } else {
+    unhook_keyboard();
+  }
 }
 
 void DosMachine::hook_keyboard() {
@@ -259,9 +265,6 @@ int DosMachine::run_program(const char* program, const uint8_t* tail, int length
   for (int i = 0; i < length; ++i) child_tail[1 + i] = tail[i];
   child_tail[1 + length] = kCr;
 
-  // The command runs with the keyboard as this program found it: a program
-  // that hooks it and stays resident is then passed on to, not cut out.
-  unhook_keyboard();
   uint16_t segment = dos::code_segment();
   dos::ExecBlock block{0,  // a copy of this program's environment
                        static_cast<uint16_t>(reinterpret_cast<uintptr_t>(child_tail)), segment,
@@ -270,7 +273,8 @@ int DosMachine::run_program(const char* program, const uint8_t* tail, int length
 }
 
 void DosMachine::exit(uint8_t status) {
-  unhook_keyboard();
+  unhook_keyboard();  // never hooked but in a pause, which cannot end the program
+
   if (version_ < kDos2) {
     asm volatile("int $0x20");  // DOS 1 has no exit status; CS is the PSP
     __builtin_unreachable();

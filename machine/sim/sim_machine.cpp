@@ -100,6 +100,7 @@ uint16_t SimMachine::take_key() {
 }
 
 uint32_t SimMachine::key_presses() {
+  if (!keys_watched_) ++unwatched_key_polls_;
   deliver_due_keys();
   return presses_;
 }

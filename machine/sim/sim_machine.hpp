@@ -73,6 +73,10 @@ class SimMachine final : public Machine {
   uint32_t waits_before_restore_announced() const { return waits_before_restore_announced_; }
   // Waits so far: idle or retrace waits, where a hosted machine would sleep.
   uint32_t waits() const { return waits_; }
+  // Whether key presses are being watched, and how often they were asked for
+  // unwatched (a machine that needs a hook to see them would miss some).
+  bool keys_watched() const { return keys_watched_; }
+  uint32_t unwatched_key_polls() const { return unwatched_key_polls_; }
   // Row text of the visible page (0-based row), characters only.
   std::string row_text(int row) const;
   uint8_t attribute_at(int row, int column) const;  // 0-based
@@ -89,6 +93,7 @@ class SimMachine final : public Machine {
   bool key_ready() override;
   uint16_t take_key() override;
   uint32_t key_presses() override;
+  void watch_key_presses(bool watching) override { keys_watched_ = watching; }
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
   bool read_stdin(uint8_t& byte) override;
@@ -125,6 +130,8 @@ class SimMachine final : public Machine {
   std::vector<ScriptedKey> keys_;  // not yet delivered
   std::vector<uint16_t> buffer_;   // BIOS keyboard buffer
   uint32_t presses_ = 0;
+  bool keys_watched_ = false;
+  uint32_t unwatched_key_polls_ = 0;
   bool stdin_console_ = true;
   bool stdout_console_ = true;
   std::string stdin_;

@@ -274,7 +274,7 @@ vector=$(text VEC0.TXT)
 check "tamsel's command runs with the keyboard's vector as tamsel found it" "$vector" \
   "$(text HOURRED.TXT | grep -E '^[0-9A-F]{4}:[0-9A-F]{4}$' || true)"
 check "the keyboard's vector put back at a pause's end" "$vector" "$(text VEC1.TXT)"
-check "the keyboard's vector put back by a fatal report after a pause" "$vector" "$(text VEC2.TXT)"
+check "the keyboard's vector as it was at a fatal report after a pause" "$vector" "$(text VEC2.TXT)"
 check "that fatal report" 1 "$(text VECFAIL.TXT | count '^Illegal function call in module PAUSEPRB')"
 minute=$(clock_lines MINRED.TXT)
 check "minute phase to a file: one clock line a second, to 10:59:00" "$(seconds_until "$(head -1 <<<"$minute")" 10:59:00)" \

@@ -164,6 +164,8 @@ TEST(ClockText, RoundsToTheNearestSecond) {
   }
 }
 
+// Key presses are watched from the pause's start to its end, whichever way
+// it ends, and asked for only then.
 TEST(Pause, EndsAfterItsTicksOrAtAKeyThatStaysWaiting) {
   Harness h;
   h.sim.set_time(10, 0, 0);
@@ -172,11 +174,14 @@ TEST(Pause, EndsAfterItsTicksOrAtAKeyThatStaysWaiting) {
   h.run([&](Runtime&, Console& console) {
     console.pause(10);
     EXPECT_EQ(h.sim.now_ms() - start, 3000u);
+    EXPECT_FALSE(h.sim.keys_watched());
     EXPECT_EQ(str(console.poll_key()), "a");
     uint32_t ticks = h.sim.ticks();
     console.pause(10);  // 182 ticks
     EXPECT_EQ(h.sim.ticks() - ticks, 182u);
+    EXPECT_FALSE(h.sim.keys_watched());
   });
+  EXPECT_EQ(h.sim.unwatched_key_polls(), 0u);
 }
 
 TEST(Pause, WaitsForItsTicksInOneWakeUp) {
