@@ -4,14 +4,17 @@
 # ERRORLEVEL and write what they saw to files. One DOSBox start runs all the
 # cases of an adapter (colour, then monochrome). The cases of cases.txt run on
 # the sim machine too, and the screens must be the same cell for cell. First
-# the images themselves: 8086 code before the processor check, no x87 code.
-#   suite.sh DOS_BUILD_DIR SIM_CASE
+# the images themselves: 8086 code before the processor check, no x87 code,
+# and their start on an emulated 8086, 286 and 386.
+#   suite.sh DOS_BUILD_DIR SIM_CASE CPU_MODEL
 set -euo pipefail
 dos_build=$(cd "${1:?the dos build directory}" && pwd)
 sim_case=${2:?the sim_case tool}
+cpu_model=${3:?the cpu_model tool}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../suite_lib.sh"
 source "$here/dosbox.sh"
+require "$cpu_model" "tools/install-deps dos installs libx86emu-dev"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drive=$work/c
@@ -39,6 +42,12 @@ for program in KORVEL TAMSEL; do
     "$(sort -u <<<"$others" | paste -sd ' ')"
   check "$program.COM: no x87 instruction" "" \
     "$(instructions "$elf" | awk -F'\t' '$2 ~ /^(f|wait)/ {print $2}' | sort -u | paste -sd ' ')"
+  for cpu in 8086 286; do
+    check "$program.COM on the $cpu: the message, then the end with status 0" \
+      '\r\nRequires an 80386 or later\r\n|INT 20h' "$("$cpu_model" "$dos_build/$program.COM" "$checked" $cpu)"
+  done
+  check "$program.COM on the 386: on to the 386 code" "|386 code at $(printf '%04X' "$checked")" \
+    "$("$cpu_model" "$dos_build/$program.COM" "$checked" 386)"
 done
 
 # Paragraphs that DOSBox's COMMAND.COM needs at the most, its environment included.
