@@ -6,10 +6,11 @@
 # the sim machine too, and the screens must be the same cell for cell.
 #   suite.sh DOS_BUILD_DIR SIM_CASE
 set -euo pipefail
-dos_build=$(cd "${1:?the dos build directory}" && pwd)
-sim_case=${2:?the sim_case tool}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../suite_lib.sh"
+require_tree "${1:?the dos build directory}/KORVEL.COM" "make dos"
+dos_build=$(cd "$1" && pwd)
+sim_case=${2:?the sim_case tool}
 source "$here/dosbox.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
