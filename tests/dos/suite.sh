@@ -8,11 +8,12 @@
 # and their start on an emulated 8086, 286 and 386.
 #   suite.sh DOS_BUILD_DIR SIM_CASE CPU_MODEL
 set -euo pipefail
-dos_build=$(cd "${1:?the dos build directory}" && pwd)
-sim_case=${2:?the sim_case tool}
-cpu_model=${3:?the cpu_model tool}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../suite_lib.sh"
+require_tree "${1:?the dos build directory}/KORVEL.COM" "make dos"
+dos_build=$(cd "$1" && pwd)
+sim_case=${2:?the sim_case tool}
+cpu_model=${3:?the cpu_model tool}
 source "$here/dosbox.sh"
 require "$cpu_model" "tools/install-deps dos installs libx86emu-dev"
 work=$(mktemp -d)

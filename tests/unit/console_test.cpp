@@ -130,6 +130,8 @@ TEST(PollKey, KeyCodes) {
   const struct { uint16_t key; std::string code; } cases[] = {
       {kA, "a"}, {kEnter, "\r"}, {kEsc, "\x1b"}, {kUp, std::string("\0H", 2)},
       {kGreyUp, std::string("\0H", 2)}, {kF1, std::string("\0;", 2)}, {kCtrlUp, ""},
+      // Home and Alt+A are delivered; the keypad's centre and Alt+[ are not.
+      {0x4700, std::string("\0G", 2)}, {0x1E00, std::string("\0\x1e", 2)}, {0x4C00, ""}, {0x1A00, ""},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -194,6 +196,21 @@ TEST(Pause, WaitsForItsTicksInOneWakeUp) {
       console.pause(10);
       EXPECT_EQ(h.sim.ticks() - ticks, 182u) << hundredths;
       EXPECT_EQ(h.sim.waits() - waits, 1u) << hundredths;
+    });
+  }
+}
+
+TEST(Pause, LimitIs18TicksASecondAndAFifthOfASecondRounded) {
+  // 18 ticks a second, plus n / 5 ticks with a remainder above 2 adding one.
+  const struct { int32_t seconds; uint32_t ticks; } cases[] = {
+      {1, 18}, {2, 36}, {3, 55}, {4, 73}, {5, 91}, {6, 109}, {7, 127}, {8, 146}, {10, 182}, {131071, 2385492},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.run([&](Runtime&, Console& console) {
+      uint32_t ticks = h.sim.ticks();
+      console.pause(c.seconds);
+      EXPECT_EQ(h.sim.ticks() - ticks, c.ticks) << c.seconds << " s";
     });
   }
 }
