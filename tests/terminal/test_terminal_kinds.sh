@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # korvel and tamsel on terminals of every kind (tmux, 80 x 25), cell by cell:
-# without colour (NO_COLOR, a VT100) the menu in the monochrome adapter's
+# without colour (NO_COLOR, a VT100) the menu in a monochrome display's
 # renditions, its bar still distinct; on a terminal that cannot place the
 # cursor (TERM=dumb or unset) nothing is drawn, korvel still answers its keys
 # and tamsel prints plain lines; a TERM without a terminfo entry gets the
@@ -48,17 +48,17 @@ only_default_colours() {
   [ -z "$others" ] || fail "$1: cells in colours of their own: $others"
 }
 
-# --- Without colour: the monochrome adapter's renditions ------------------------
+# --- Without colour: the roles of a monochrome display ---------------------------
 # The menu "korvel 10 5 red green /tcolour", bar on line BAR: the window black
-# on green in reverse video, the bar green on black as normal text, the
+# on green as normal text, the bar green on black in reverse video, the
 # shadow blue on black underlined.
 paint_mono_menu() {
   local var=$1 bar=$2 row
-  paint "$var" 5 9 "┌[COLOUR]┐" d d r
-  paint "$var" 6 9 "│ RED    │" d d r
-  paint "$var" 7 9 "│ GREEN  │" d d r
-  paint "$var" 8 9 "└────────┘" d d r
-  [ "$bar" = 1 ] && paint "$var" 6 10 " RED   " d d || paint "$var" 7 10 " GREEN " d d
+  paint "$var" 5 9 "┌[COLOUR]┐" d d
+  paint "$var" 6 9 "│ RED    │" d d
+  paint "$var" 7 9 "│ GREEN  │" d d
+  paint "$var" 8 9 "└────────┘" d d
+  [ "$bar" = 1 ] && paint "$var" 6 10 " RED   " d d r || paint "$var" 7 10 " GREEN " d d r
   for row in 6 7 8; do paint "$var" $row 7 "░░" d d u; done
   paint "$var" 9 7 "░░░░░░░░░░" d d u
 }
@@ -71,7 +71,7 @@ for kind in NO_COLOR=1 TERM=vt100; do
   wait_pane_row "$name" 5 "┌[COLOUR]┐" || continue
   expected=("${before[@]}")
   paint_mono_menu expected 1
-  same "$name" "$kind: the menu in reverse video, the bar normal" expected
+  same "$name" "$kind: the menu normal, the bar in reverse video" expected
   t send-keys -t "$name" Down
   expected=("${before[@]}")
   paint_mono_menu expected 2

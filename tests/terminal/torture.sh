@@ -160,4 +160,5 @@ for ((case_number = 1; case_number <= CASES; case_number++)); do
   run_case "$case_number"
 done
 echo "torture: $CASES cases, seed $SEED, $FAILURES failed"
+((FAILURES == 0)) || echo "repeat this run with: make torture CASES=$CASES SEED=$SEED"
 end_suite
