@@ -288,7 +288,7 @@ for signal in "${signals[@]}"; do
 done
 
 if ! unshare -rm true 2>/dev/null; then
-  echo "skip no_proc_term: this machine does not let unshare make a mount namespace"
+  echo "SKIP no_proc_term: this machine does not let unshare make a mount namespace"
   table=("${table[@]/no_proc_term - 143/}")
 fi
 
