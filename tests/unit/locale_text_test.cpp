@@ -15,7 +15,7 @@ CommandLine line_in(const char* codeset, std::vector<const char*> args) {
   return CommandLine::from_arguments(static_cast<int>(args.size()), args.data(), argument_reader(codeset));
 }
 
-// Typed in a Latin-1 or Latin-9 locale (issue: CAF? instead of CAFÉ).
+// Typed in a Latin-1 or Latin-9 locale (once: CAF? instead of CAFÉ).
 TEST(LocaleText, ArgumentsInAnEightBitLocaleBecomeCodePage437) {
   const CommandLine latin1 = line_in("ISO-8859-1", {"caf\xe9", "\xc9t\xe9", "\xa4"});
   EXPECT_EQ(latin1.tail(), "caf\x82 \x90t\x82 ?");  // é, É; ¤ has no CP437 form

@@ -61,7 +61,7 @@ struct Program {
 };
 
 // Not ours until needed; for keys alone, raw input with output processing
-// left on and nothing written (issue: `tamsel ... | tee log` staircased);
+// left on and nothing written (once: `tamsel ... | tee log` staircased);
 // for drawing, raw; given back as found.
 TEST(TerminalHold, TakesOnlyWhatTheProgramNeedsAndGivesBackWhatItFound) {
   Pty pty(true);
@@ -88,7 +88,7 @@ TEST(TerminalHold, TakesOnlyWhatTheProgramNeedsAndGivesBackWhatItFound) {
   EXPECT_EQ(shown(modes_of(pty.slave())), before);
 }
 
-// Two copies in one pipeline (issue: `korvel ... | korvel ...` left the
+// Two copies in one pipeline (once: `korvel ... | korvel ...` left the
 // terminal raw): the second borrows the first one's modes and gives nothing
 // back; when the first gives them back before it, it takes the terminal
 // again from the modes found then. Either order ends as the terminal was.
@@ -131,7 +131,7 @@ TEST(TerminalHold, AStopGivesTheModesBackAndTheContinuedProgramRepaints) {
   EXPECT_NE(pty.written_now().find('M'), std::string::npos) << "the menu painted again";
 }
 
-// SIGSTOP from outside, then fg (issue: korvel stayed in line mode with
+// SIGSTOP from outside, then fg (once: korvel stayed in line mode with
 // echo): the shell set its own modes meanwhile; SIGCONT finds them and the
 // program takes the terminal again. A SIGCONT that finds its own modes does
 // nothing.
@@ -154,7 +154,7 @@ TEST(TerminalHold, ContinuedAfterAStopItDidNotSeeTakesTheTerminalAgain) {
 
 // The terminal hangs up without a SIGHUP for this program (a disowned job,
 // its window closed): the terminal is lost, nothing is set or written there
-// again, and the program goes on (issue: tamsel sent itself SIGHUP).
+// again, and the program goes on (once: tamsel sent itself SIGHUP).
 TEST(TerminalHold, AHangUpLosesTheTerminalAndTheProgramGoesOn) {
   Pty pty(true);
   Program p(pty, pty.slave());
@@ -171,7 +171,7 @@ TEST(TerminalHold, AHangUpLosesTheTerminalAndTheProgramGoesOn) {
 
 // Another job in front (started with &, or after bg): the program touches
 // neither the modes nor the screen; brought to the front, it takes the
-// terminal and paints all it shows (issue: tamsel's clock stepped across
+// terminal and paints all it shows (once: tamsel's clock stepped across
 // the screen after fg).
 TEST(TerminalHold, InTheBackgroundNothingIsTouchedAndInFrontAllIsPainted) {
   Pty pty(true);
@@ -192,7 +192,7 @@ TEST(TerminalHold, InTheBackgroundNothingIsTouchedAndInFrontAllIsPainted) {
   });
 }
 
-// korvel /R started with &, then fg (issue: the menu went to the main
+// korvel /R started with &, then fg (once: the menu went to the main
 // screen): taking the terminal for drawing checks the alternate screen then.
 TEST(TerminalHold, TakenForDrawingLaterStillChecksTheAlternateScreen) {
   Pty pty(true);
