@@ -6,6 +6,7 @@
 // Input: two bytes each for the row and the column the answer gives, then
 // what the terminal sends before it.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,6 +32,22 @@ std::optional<CursorReport> decoded(const std::string& bytes) {
   return last;
 }
 
+// Time for the terminal input that moves only when it waits for bytes that
+// are not there: a run never depends on how fast the machine is.
+class StillClock final : public InputClock {
+ public:
+  uint64_t now_ms() override { return now_; }
+  bool wait_readable(int fd, int timeout_ms) override {
+    pollfd in{fd, POLLIN, 0};
+    if (poll(&in, 1, 0) > 0 && in.revents != 0) return true;
+    now_ += timeout_ms < 0 ? KeyDecoder::kLongestLoneEscMs : static_cast<uint64_t>(timeout_ms);
+    return false;
+  }
+
+ private:
+  uint64_t now_ = 0;
+};
+
 // The answers a question through the terminal input gets when the terminal
 // sends `bytes` and then hangs up; the last one.
 std::optional<CursorReport> asked(const std::string& bytes) {
@@ -41,8 +58,8 @@ std::optional<CursorReport> asked(const std::string& bytes) {
   close(fds[1]);
   std::optional<CursorReport> last;
   {
-    // Time never settles a lone Esc here, however slow the run.
-    TerminalInput input(fds[0], question_out, KeyDecoder::kLongestLoneEscMs);
+    StillClock clock;
+    TerminalInput input(fds[0], question_out, KeyDecoder::kLongestLoneEscMs, clock);
     for (const CursorReport& report : input.ask("\x1b[6n", bytes.size())) last = report;
   }
   close(fds[0]);
