@@ -25,6 +25,33 @@ bool swallowed_scan_code(uint8_t scan) {
   }
 }
 
+// The interpreter's path for the length of a run, NUL-terminated and whole:
+// COMSPEC's value, held in the string space, else \COMMAND.COM. A value too
+// long to hold there is refused with the fatal report, never used cut.
+class InterpreterPath {
+ public:
+  explicit InterpreterPath(Runtime& rt) : rt_(rt) {
+    static constexpr char kVariable[] = "COMSPEC=";
+    Machine& m = rt.machine();
+    const int length = m.environment(kVariable, nullptr, 0);
+    if (length < 0) return;
+    if (length < kMaxTextLength) held_ = rt.strings().allocate(static_cast<uint16_t>(length + 1));
+    if (held_ == nullptr) rt.fail(Error::kIllegalFunctionCall);
+    m.environment(kVariable, reinterpret_cast<char*>(held_), length + 1);
+  }
+  ~InterpreterPath() {
+    if (held_ != nullptr) rt_.strings().release(held_);
+  }
+  InterpreterPath(const InterpreterPath&) = delete;
+  InterpreterPath& operator=(const InterpreterPath&) = delete;
+
+  const char* path() const { return held_ != nullptr ? reinterpret_cast<const char*>(held_) : "\\COMMAND.COM"; }
+
+ private:
+  Runtime& rt_;
+  uint8_t* held_ = nullptr;
+};
+
 }  // namespace
 
 Console::Console(Runtime& rt) : rt_(rt) {}
@@ -196,16 +223,12 @@ void Console::run_command(const Text& command) {
   tail[2] = ' ';
   for (Int i = 0; i < command.length(); ++i) tail[3 + i] = command[i];
 
-  char program[128];
-  if (m.environment("COMSPEC=", program, sizeof program) < 0) {
-    static constexpr char kDefault[] = "\\COMMAND.COM";
-    for (unsigned i = 0; i < sizeof kDefault; ++i) program[i] = kDefault[i];
-  }
+  const InterpreterPath program(rt_);
 
   if (row_ == 0) read_cursor();
   visible_ = 1;
   sync_cursor();
-  int error = m.run_program(program, tail, 3 + command.length());
+  int error = m.run_program(program.path(), tail, 3 + command.length());
   if (error == kDosNotEnoughMemory) rt_.fail(Error::kOutOfMemory);
   if (error != kDosOk) rt_.fail(Error::kIllegalFunctionCall);
 

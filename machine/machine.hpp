@@ -69,8 +69,10 @@ class Machine {
   // MS-DOS keeps at most 126 bytes; hosted machines hand on the whole line.
   virtual int command_tail(uint8_t* out, int capacity) = 0;
   // The first environment string that begins exactly with `prefix` (such as
-  // "COMSPEC="): stores what follows the prefix, NUL-terminated, and returns
-  // its length; -1 when there is none.
+  // "COMSPEC="): the whole length of what follows the prefix, -1 when there
+  // is none. Stores as much of it as `capacity` holds with a NUL after it
+  // (nothing when `capacity` is 0), so a caller that needs the whole value
+  // asks for its length first. Every machine follows this one rule.
   virtual int environment(const char* prefix, char* out, int capacity) = 0;
 
   // --- Clock ----------------------------------------------------------------

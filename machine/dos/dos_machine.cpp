@@ -101,7 +101,7 @@ int DosMachine::environment(const char* prefix, char* out, int capacity) {
       for (uint8_t ch; (ch = dos::far_peek8(segment, static_cast<uint16_t>(value + length))) != 0; ++length) {
         if (length < capacity - 1) out[length] = static_cast<char>(ch);
       }
-      out[length < capacity - 1 ? length : capacity - 1] = 0;
+      if (capacity > 0) out[length < capacity - 1 ? length : capacity - 1] = 0;
       return length;
     }
     while (dos::far_peek8(segment, value) != 0) ++value;

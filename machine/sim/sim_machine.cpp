@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/hosted/environment_value.hpp"
+
 namespace kt {
 namespace {
 
@@ -59,10 +61,7 @@ int SimMachine::environment(const char* prefix, char* out, int capacity) {
   size_t length = std::strlen(prefix);
   for (const std::string& entry : env_) {
     if (entry.compare(0, length, prefix) != 0) continue;
-    std::string value = entry.substr(length);
-    if (static_cast<int>(value.size()) >= capacity) value.resize(static_cast<size_t>(capacity - 1));
-    std::memcpy(out, value.c_str(), value.size() + 1);
-    return static_cast<int>(value.size());
+    return hand_on_environment_value(std::string_view(entry).substr(length), out, capacity);
   }
   return -1;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "machine/hosted/clock.hpp"
+#include "machine/hosted/environment_value.hpp"
 #include "machine/terminal/child_process.hpp"
 #include "machine/terminal/locale_text.hpp"
 #include "machine/terminal/rescue.hpp"
@@ -369,13 +370,7 @@ int TerminalMachine::command_tail(uint8_t* out, int capacity) {
 int TerminalMachine::environment(const char* prefix, char* out, int capacity) {
   size_t length = std::strlen(prefix);
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, prefix, length) != 0) continue;
-    if (capacity <= 0) return -1;
-    const char* value = *entry + length;
-    int stored = static_cast<int>(std::min(std::strlen(value), static_cast<size_t>(capacity - 1)));
-    std::memcpy(out, value, static_cast<size_t>(stored));
-    out[stored] = 0;
-    return stored;
+    if (std::strncmp(*entry, prefix, length) == 0) return hand_on_environment_value(*entry + length, out, capacity);
   }
   return -1;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "machine/hosted/clock.hpp"
+#include "machine/hosted/environment_value.hpp"
 #include "machine/windows/child_process.hpp"
 #include "machine/windows/program_name.hpp"
 #include "machine/windows/wide_text.hpp"
@@ -172,22 +173,18 @@ void WindowsMachine::direct_console_out(uint8_t ch) {
 int WindowsMachine::command_tail(uint8_t* out, int capacity) { return command_line_.copy_tail(out, capacity); }
 
 int WindowsMachine::environment(const char* prefix, char* out, int capacity) {
-  if (capacity <= 0) return -1;
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return -1;
-  int stored = -1;
+  int length = -1;
   // Windows keeps a name in any case ("ComSpec") and looks it up regardless of case.
   for (const wchar_t* entry = block; *entry != 0; entry += std::wcslen(entry) + 1) {
     const std::string text = to_utf8(entry);
     if (!starts_with_ignoring_case(text, prefix)) continue;
-    const std::string_view value = std::string_view(text).substr(std::strlen(prefix));
-    stored = static_cast<int>(std::min(value.size(), static_cast<size_t>(capacity - 1)));
-    std::memcpy(out, value.data(), static_cast<size_t>(stored));
-    out[stored] = 0;
+    length = hand_on_environment_value(std::string_view(text).substr(std::strlen(prefix)), out, capacity);
     break;
   }
   FreeEnvironmentStringsW(block);
-  return stored;
+  return length;
 }
 
 TimeOfDay WindowsMachine::time_of_day() { return local_time_of_day(); }

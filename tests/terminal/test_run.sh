@@ -53,6 +53,23 @@ wait_for '^rc=0'
 check "a command that handles Ctrl-C: the program goes on" "started|handled|after|key 71|rc=0" \
   "$(screen | sed 's/^^C//' | grep -E '^(started|handled|after|key|rc=)' | paste -sd '|')"
 
+# COMSPEC is used whole, however long: a path of about 300 characters (a
+# link to sh) runs; one longer than the system takes (PATH_MAX) is refused
+# with the report, never run cut.
+long=$WORK/$(printf 'd%.0s' {1..140})/$(printf 'e%.0s' {1..140})
+mkdir -p "$long"
+ln -s /bin/sh "$long/sh"
+echo "$long/sh" >"$WORK/long_comspec"
+printf '/%.0s' {1..5000} >"$WORK/too_long_comspec"
+start_pane
+send "COMSPEC=\$(cat long_comspec) $PROBE run 'echo ran through \${#0} characters'; echo rc=\$?"
+wait_for '^rc='
+check "a COMSPEC of $((${#long} + 3)) characters, used whole" "ran through $((${#long} + 3)) characters" \
+  "$(screen | grep '^ran through')"
+send "clear; COMSPEC=\$(cat too_long_comspec) $PROBE run ls </dev/null; echo rc=\$?"
+wait_for '^rc='
+check "a COMSPEC longer than PATH_MAX: the report" 1 "$(screen | grep -c '^Illegal function call in module PROBE')"
+
 # An interpreter that cannot be started is a fatal error.
 start_pane
 send "COMSPEC=/nonexistent/sh $PROBE run ls; echo rc=\$?"

@@ -247,6 +247,37 @@ TEST(RunCommand, FindsTheInterpreterAndPassesSlashC) {
   }
 }
 
+// The interpreter's path is used whole, however long, as far as the string
+// space can hold it; a longer one is refused, never run cut.
+TEST(RunCommand, TheInterpretersPathWholeOrRefused) {
+  const struct { size_t length; uint16_t space_taken; bool runs; } cases[] = {
+      {127, 0, true},   {128, 0, true},     {4096, 0, true},  {30000, 0, true},
+      {32767, 0, false}, {50000, 0, false}, {9000, 32000, false},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.sim.redirect_stdout();
+    const std::string path = "C:\\" + std::string(c.length - 11, 'd') + "\\CMD.EXE";
+    h.sim.set_env("COMSPEC=" + path);
+    uint16_t free_before = 0;
+    auto body = [&](Runtime& rt, Console& console) {
+      const Text taken = Text::uninitialized(rt, static_cast<Int>(c.space_taken));
+      free_before = rt.strings().free_bytes();
+      console.run_command(Text(rt, "X"));
+      EXPECT_EQ(rt.strings().free_bytes(), free_before) << "the path's storage given back";
+    };
+    if (c.runs) {
+      h.run(body, "TAMSEL");
+      ASSERT_EQ(h.sim.runs().size(), 1u) << c.length;
+      EXPECT_EQ(h.sim.runs()[0].program, path) << c.length;
+    } else {
+      h.run_to_program_end(body, "TAMSEL");
+      EXPECT_TRUE(h.sim.runs().empty()) << c.length;
+      EXPECT_EQ(h.report().substr(0, 21), "Illegal function call") << c.length;
+    }
+  }
+}
+
 TEST(RunCommand, OutputContinuesWhereTheCommandLeftTheCursor) {
   Harness h;
   h.sim.on_run([](SimMachine& sim) { sim.set_cursor({24, 5}); });

@@ -196,13 +196,18 @@ check "crash: input mode and cursor as before" "$(sed -n 's/^before //p' <<<"$re
 
 # --- Redirected handles, without a terminal ---------------------------------------------
 printf '\r' >"$C/cr.keys"
+# A ComSpec of 159 characters that cmd itself runs.
+long_comspec='C:\windows\system32'
+while ((${#long_comspec} < 150)); do long_comspec+='\..\system32'; done
+long_comspec+='\cmd.exe'
 printf 'ab\0P\x1b' >"$C/esc.keys"
 batch plain.bat \
   'tamsel >usage.out' 'call :result usage' 'tamsel 24:00 x >error.out' 'tamsel 00:00 Child.bat >run.out' \
   'korvel 10 5 a >kusage.out' 'call :result kusage' 'korvel 99999 5 red green >fatal.out' \
   'korvel 10 5 red green <cr.keys' 'call :result cr' 'korvel 10 5 red green <esc.keys' 'call :result esc' \
   'korvel 10 5 red green <nul' 'call :result eof' \
-  $'tamsel 00:00 Caf\x82.bat >accent.out' 'set ComSpec=' 'tamsel 00:00 Child.bat >nocomspec.out'
+  $'tamsel 00:00 Caf\x82.bat >accent.out' "set ComSpec=$long_comspec" 'tamsel 00:00 Child.bat >longcomspec.out' \
+  'set ComSpec=' 'tamsel 00:00 Child.bat >nocomspec.out'
 (cd "$C" && wine cmd /c plain.bat </dev/null >/dev/null 2>&1)
 banner=("Tamsel v1.0   Delayed Execution Program" "Runs a command at a given time of day." "Current Time: hh:mm:ss")
 check "tamsel usage screen, CR LF" "$(crlf "${banner[@]}" "" "Usage: TAMSEL hh:mm Filename[.Ext]" "" \
@@ -218,6 +223,8 @@ check "tamsel run: every line ends in CR LF" 0 "$(grep -cv $'\r$' "$C/run.out" |
 # tamsel hands it to cmd.exe as typed, which finds the file.
 check "tamsel runs a command named with a letter outside ASCII" "child ran as Caf?.bat" \
   "$(head -n -1 "$C/accent.out" | tail -n 1 | tr -d '\r' | tr -c '[:print:]\n' '?')"
+check "tamsel runs a ComSpec of ${#long_comspec} characters, whole" \
+  "$(crlf "child ran as Child.bat" "Tamsel V1.0  Execution Complete.")" "$(tail -n 2 "$C/longcomspec.out")"
 check "tamsel without COMSPEC runs the system's cmd.exe" \
   "$(crlf "child ran as Child.bat" "Tamsel V1.0  Execution Complete.")" "$(tail -n 2 "$C/nocomspec.out")"
 check "korvel usage screen" "$(crlf "" "Korvel v1.0   Pop-up Menu Program" \
