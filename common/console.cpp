@@ -1,5 +1,6 @@
 #include "common/console.hpp"
 
+#include "common/environment_string.hpp"
 #include "common/text_ops.hpp"
 
 namespace kt {
@@ -24,33 +25,6 @@ bool swallowed_scan_code(uint8_t scan) {
       return scan >= 0x8D;
   }
 }
-
-// The interpreter's path for the length of a run, NUL-terminated and whole:
-// COMSPEC's value, held in the string space, else \COMMAND.COM. A value too
-// long to hold there is refused with the fatal report, never used cut.
-class InterpreterPath {
- public:
-  explicit InterpreterPath(Runtime& rt) : rt_(rt) {
-    static constexpr char kVariable[] = "COMSPEC=";
-    Machine& m = rt.machine();
-    const int length = m.environment(kVariable, nullptr, 0);
-    if (length < 0) return;
-    if (length < kMaxTextLength) held_ = rt.strings().allocate(static_cast<uint16_t>(length + 1));
-    if (held_ == nullptr) rt.fail(Error::kIllegalFunctionCall);
-    m.environment(kVariable, reinterpret_cast<char*>(held_), length + 1);
-  }
-  ~InterpreterPath() {
-    if (held_ != nullptr) rt_.strings().release(held_);
-  }
-  InterpreterPath(const InterpreterPath&) = delete;
-  InterpreterPath& operator=(const InterpreterPath&) = delete;
-
-  const char* path() const { return held_ != nullptr ? reinterpret_cast<const char*>(held_) : "\\COMMAND.COM"; }
-
- private:
-  Runtime& rt_;
-  uint8_t* held_ = nullptr;
-};
 
 }  // namespace
 
@@ -196,14 +170,12 @@ Text Console::clock_text() {
   return Text(rt_, text, 8);
 }
 
+uint32_t ticks_in_seconds(uint32_t n) { return 18 * n + n / 5 + (n % 5 > 2 ? 1 : 0); }
+
 void Console::pause(int32_t seconds) {
   Machine& m = rt_.machine();
   bool limited = seconds > 0 && seconds < 131072;
-  uint32_t limit = 0;
-  if (limited) {
-    uint32_t n = static_cast<uint32_t>(seconds);
-    limit = 18 * n + n / 5 + (n % 5 > 2 ? 1 : 0);
-  }
+  uint32_t limit = limited ? ticks_in_seconds(static_cast<uint32_t>(seconds)) : 0;
   m.watch_key_presses(true);
   uint32_t start = m.ticks();
   uint32_t keys = m.key_presses();
@@ -223,12 +195,14 @@ void Console::run_command(const Text& command) {
   tail[2] = ' ';
   for (Int i = 0; i < command.length(); ++i) tail[3 + i] = command[i];
 
-  const InterpreterPath program(rt_);
+  // COMSPEC's value whole, or \COMMAND.COM.
+  const EnvironmentString comspec(rt_, "COMSPEC=");
+  const char* program = comspec.present() ? comspec.value() : "\\COMMAND.COM";
 
   if (row_ == 0) read_cursor();
   visible_ = 1;
   sync_cursor();
-  int error = m.run_program(program.path(), tail, 3 + command.length());
+  int error = m.run_program(program, tail, 3 + command.length());
   if (error == kDosNotEnoughMemory) rt_.fail(Error::kOutOfMemory);
   if (error != kDosOk) rt_.fail(Error::kIllegalFunctionCall);
 

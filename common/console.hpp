@@ -8,6 +8,10 @@
 
 namespace kt {
 
+// System timer ticks in `seconds` seconds, as a pause counts them: 18 a
+// second plus a fifth of the seconds, rounded (10 seconds are 182 ticks).
+uint32_t ticks_in_seconds(uint32_t seconds);
+
 class Console {
  public:
   // Start-up state: the cursor where the BIOS has it (read when first

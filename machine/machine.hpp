@@ -25,6 +25,15 @@ struct CursorPos {
 // end line in the low byte; bit 13 (kCursorHidden) hides the cursor.
 inline constexpr uint16_t kCursorHidden = 0x2000;
 
+// What the mouse did, at a text cell (0-based, row first): a button let go
+// (a click) or the wheel turned one step.
+struct MouseEvent {
+  enum class Kind : uint8_t { kLeftRelease, kOtherRelease, kWheelUp, kWheelDown };
+  Kind kind;
+  uint8_t row;
+  uint8_t column;
+};
+
 // A place in the program's code, as the fatal error report shows it.
 struct CodePlace {
   uint16_t segment;
@@ -88,6 +97,17 @@ class Machine {
   // else calls it: a machine that needs a hook on the keyboard to see every
   // key (the dos machine: a full BIOS buffer drops them) holds it only then.
   virtual void watch_key_presses(bool /*watching*/) {}
+
+  // --- Mouse ------------------------------------------------------------------
+  // A menu that takes clicks watches the mouse while it is up: the machine
+  // reports clicks and wheel steps (a terminal's mouse mode, the DOS
+  // driver's pointer shown, the console's mouse input) from watch_mouse(true)
+  // to watch_mouse(false), and puts everything back on every way out. While
+  // watched, idle() also ends at a mouse event. Where there is no mouse,
+  // nothing happens and no event ever comes.
+  virtual void watch_mouse(bool /*watching*/) {}
+  // The next mouse event since the last call; false when there is none.
+  virtual bool take_mouse_event(MouseEvent& /*event*/) { return false; }
 
   // --- Standard handles -------------------------------------------------------
   virtual bool stdin_is_console() = 0;   // decided once at start

@@ -1,11 +1,7 @@
 #include "menu/get_key.hpp"
 
 namespace kt {
-namespace {
 
-// The name of a key code, or nullptr for a key the menu ignores. An extended
-// key is told by its last character (its scan code), an ordinary one by its
-// character code.
 const char* key_name(const Text& key) {
   if (key[0] == 0) {
     switch (key[key.length() - 1]) {
@@ -22,8 +18,6 @@ const char* key_name(const Text& key) {
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 Text get_key(Console& console) {
   Runtime& rt = console.runtime();

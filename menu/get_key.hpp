@@ -10,4 +10,9 @@ namespace kt {
 // have arrived.
 Text get_key(Console& console);
 
+// The name of a key code, or nullptr for a key the menu ignores. An extended
+// key is told by its last character (its scan code), an ordinary one by its
+// character code.
+const char* key_name(const Text& key);
+
 }  // namespace kt

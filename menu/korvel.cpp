@@ -46,6 +46,39 @@ Int word_as_int(Runtime& rt, const Text& word) { return round_to_int(rt, to_numb
 // 70h show as normal and reverse video.
 Int scheme_for_adapter(Machine& machine) { return is_mono_port(crt_port(machine)) ? kGreyScheme : kGreenScheme; }
 
+// What words 3 on give: the selections, each with a blank on either side,
+// the title of the last /T word, and whether /R came.
+struct MenuWords {
+  Text selections[kWordLimit + 1];
+  Int count = 0;
+  Text title;
+  Int restore = 0;
+};
+
+// Words 3 on, in order: the first test that holds decides, /R (anywhere in
+// the word), /C (the whole word: the screen is cleared at once), /T
+// (anywhere), else a selection.
+void read_menu_words(Console& console, const Text* words, Int word_count, MenuWords& menu) {
+  Runtime& rt = console.runtime();
+  const Text restore_option(rt, "/R");
+  const Text clear_option(rt, "/C");
+  const Text title_option(rt, "/T");
+  const Text blank(rt, " ");
+  for (Int i = 3; i <= word_count; ++i) {
+    const Text& word = words[i];
+    if (find(rt, word, restore_option) != 0) {
+      if (menu.restore == 0) rt.machine().screen_will_be_restored();
+      menu.restore = 1;
+    } else if (compare(word, clear_option) == 0) {
+      console.clear_screen();
+    } else if (find(rt, word, title_option) != 0) {
+      menu.title = middle(rt, word, 3);
+    } else {
+      menu.selections[++menu.count] = join(rt, join(rt, blank, word), blank);
+    }
+  }
+}
+
 }  // namespace
 
 void run_korvel(Machine& machine) {
@@ -68,31 +101,11 @@ void run_korvel(Machine& machine) {
   IntArray screen{cells, 1, kScreenCells};
   scr_save(rt, screen, kPage, kRetraceSynced);
 
-  const Text restore_option(rt, "/R");
-  const Text clear_option(rt, "/C");
-  const Text title_option(rt, "/T");
-  const Text blank(rt, " ");
-  Text selections[kWordLimit + 1];
-  Int selection_count = 0;
-  Text title;
-  Int restore = 0;
-  for (Int i = 3; i <= word_count; ++i) {
-    const Text& word = words[i];
-    if (find(rt, word, restore_option) != 0) {
-      if (restore == 0) machine.screen_will_be_restored();
-      restore = 1;
-    } else if (compare(word, clear_option) == 0) {
-      console.clear_screen();
-    } else if (find(rt, word, title_option) != 0) {
-      title = middle(rt, word, 3);
-    } else {
-      selections[++selection_count] = join(rt, join(rt, blank, word), blank);
-    }
-  }
-
-  const Int result = menu_pick(console, kShowMenuAndPick, column, base_row, selection_count, selections, title,
-                               scheme_for_adapter(machine));
-  if (restore == 1) scr_rest(rt, screen, kPage, kRetraceSynced);
+  MenuWords menu;
+  read_menu_words(console, words, word_count, menu);
+  const Int result = menu_pick(console, kShowMenuAndPick, column, base_row, menu.count, menu.selections, menu.title,
+                               scheme_for_adapter(machine), menu_options(rt));
+  if (menu.restore == 1) scr_rest(rt, screen, kPage, kRetraceSynced);
   set_exit(rt, result);
   console.end();
 }

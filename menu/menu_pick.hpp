@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/console.hpp"
+#include "menu/menu_options.hpp"
 
 namespace kt {
 
@@ -15,8 +16,10 @@ inline constexpr Int kGreyScheme = 2;
 // selection i is on row base_row + i from `column`. With `display_only` 0,
 // Up and Down move the bar (wrapping at both ends), and the result is the
 // bar's position after Enter or 0 after Esc. Any other `display_only` value
-// draws without a bar, reads no key and returns 0.
+// draws without a bar, reads no key and returns 0. `options` (KORVEL_OPTIONS)
+// add keys, the mouse, a default line and a time-out; without them the loop
+// knows the six keys alone.
 Int menu_pick(Console& console, const Int& display_only, const Int& column, const Int& base_row, const Int& count,
-              Text* selections, const Text& title, const Int& scheme);
+              Text* selections, const Text& title, const Int& scheme, const MenuOptions& options = MenuOptions{});
 
 }  // namespace kt

@@ -104,6 +104,23 @@ uint32_t SimMachine::key_presses() {
   return presses_;
 }
 
+void SimMachine::add_mouse(uint64_t at_ms, MouseEvent event) {
+  auto later = std::upper_bound(mouse_events_.begin(), mouse_events_.end(), at_ms,
+                                [](uint64_t at, const ScriptedMouse& m) { return at < m.at_ms; });
+  mouse_events_.insert(later, ScriptedMouse{at_ms, event});
+}
+
+bool SimMachine::take_mouse_event(MouseEvent& event) {
+  while (!mouse_events_.empty() && mouse_events_.front().at_ms <= now_ms_) {
+    const ScriptedMouse due = mouse_events_.front();
+    mouse_events_.erase(mouse_events_.begin());
+    if (!mouse_watched_) continue;  // nobody asked: the mouse said nothing
+    event = due.event;
+    return true;
+  }
+  return false;
+}
+
 bool SimMachine::read_stdin(uint8_t& byte) {
   if (stdin_pos_ >= stdin_.size()) return false;
   byte = static_cast<uint8_t>(stdin_[stdin_pos_++]);
@@ -153,6 +170,7 @@ void SimMachine::idle(uint32_t max_ms) {
   deliver_due_keys();
   uint64_t until = max_ms == kIdleForever ? UINT64_MAX : now_ms_ + std::max<uint32_t>(max_ms, 1);
   if (!keys_.empty()) until = std::min(until, std::max(keys_.front().at_ms, now_ms_ + 1));
+  if (mouse_watched_ && !mouse_events_.empty()) until = std::min(until, std::max(mouse_events_.front().at_ms, now_ms_ + 1));
   if (until > time_limit_ms_) throw SimHang{now_ms_};
   now_ms_ = until;
   deliver_due_keys();

@@ -47,6 +47,9 @@ class SimMachine final : public Machine {
   void set_time(int hour, int minute, int second, int hundredths = 0);
   void add_key(uint64_t at_ms, uint16_t key) { keys_.push_back({at_ms, key}); }
   void add_key(uint16_t key) { add_key(now_ms_, key); }  // waiting from the start
+  // At `at_ms` the mouse does `event`; it reaches the program only while it
+  // watches the mouse, as a terminal reports the mouse only when asked.
+  void add_mouse(uint64_t at_ms, MouseEvent event);
   void redirect_stdin(const std::string& bytes);
   void redirect_stdout() { stdout_console_ = false; }
   void set_dos_version(uint16_t version) { dos_version_ = version; }
@@ -76,6 +79,7 @@ class SimMachine final : public Machine {
   // Whether key presses are being watched, and how often they were asked for
   // unwatched (a machine that needs a hook to see them would miss some).
   bool keys_watched() const { return keys_watched_; }
+  bool mouse_watched() const { return mouse_watched_; }
   uint32_t unwatched_key_polls() const { return unwatched_key_polls_; }
   // Row text of the visible page (0-based row), characters only.
   std::string row_text(int row) const;
@@ -94,6 +98,8 @@ class SimMachine final : public Machine {
   uint16_t take_key() override;
   uint32_t key_presses() override;
   void watch_key_presses(bool watching) override { keys_watched_ = watching; }
+  void watch_mouse(bool watching) override { mouse_watched_ = watching; }
+  bool take_mouse_event(MouseEvent& event) override;
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
   bool read_stdin(uint8_t& byte) override;
@@ -129,6 +135,12 @@ class SimMachine final : public Machine {
   uint32_t idle_limit_ms_ = kIdleForever;
   std::vector<ScriptedKey> keys_;  // not yet delivered
   std::vector<uint16_t> buffer_;   // BIOS keyboard buffer
+  struct ScriptedMouse {
+    uint64_t at_ms;
+    MouseEvent event;
+  };
+  std::vector<ScriptedMouse> mouse_events_;  // not yet come, in time order
+  bool mouse_watched_ = false;
   uint32_t presses_ = 0;
   bool keys_watched_ = false;
   uint32_t unwatched_key_polls_ = 0;
