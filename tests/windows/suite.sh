@@ -116,10 +116,10 @@ wait_file "$C/tall.done"
 check_menu tall "10 5 red green blue /ttall" Down,Enter 2
 check "tall: the rest of the window untouched" same \
   "$(diff <(beyond "$C/tall.before") <(beyond "$C/tall.after") >/dev/null && echo same)"
-# Printing from a cursor below the page: the lines move up to make room.
+# Printing from a cursor below the page goes on below the last line printed.
 check "tall: tamsel's lines follow the last line printed before" \
-  "Line 40 that the batch file printed, in a window of 100 x 30.|Runs a command at a given time of day." \
-  "$(screen | grep -B1 '^Runs a command' | paste -sd '|')"
+  "Line 40 that the batch file printed, in a window of 100 x 30.|Tamsel v1.0   Delayed Execution Program" \
+  "$(screen | grep -B1 '^Tamsel v1.0' | paste -sd '|')"
 
 # --- Printing on the console: a fatal error report, then tamsel ---------------------------
 batch console.bat 'echo Before korvel.' 'korvel 99999 5 red green' 'call :result fatal' \
