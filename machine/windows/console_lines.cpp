@@ -38,24 +38,25 @@ void ConsoleLines::make_room(int lines, WORD fill) {
   if (lines <= 0 || !geometry(g)) return;
   const int below = g.size.Y - 1 - g.window.Bottom;
   int moved = std::min(lines, below);
-  if (moved > 0) {
-    SMALL_RECT window = g.window;
-    window.Top = static_cast<SHORT>(window.Top + moved);
-    window.Bottom = static_cast<SHORT>(window.Bottom + moved);
-    if (!SetConsoleWindowInfo(output_, TRUE, &window)) moved = 0;
+  // The window follows the cursor down, as it does when a program prints.
+  if (moved > 0 && !SetConsoleCursorPosition(output_, COORD{g.window.Left, static_cast<SHORT>(g.window.Bottom + moved)})) {
+    moved = 0;
   }
   const int scrolled = std::min(lines - moved, static_cast<int>(g.size.Y));
   if (scrolled <= 0) return;
-  const CHAR_INFO blank = blank_in(fill);
+  // The rows below the first `scrolled` move to the top; the rows they
+  // leave at the bottom become blanks (the scroll itself fills only those
+  // its destination does not cover).
   if (scrolled < g.size.Y) {
     const SMALL_RECT rows{0, static_cast<SHORT>(scrolled), static_cast<SHORT>(g.size.X - 1), static_cast<SHORT>(g.size.Y - 1)};
+    const CHAR_INFO blank = blank_in(fill);
     ScrollConsoleScreenBufferW(output_, &rows, nullptr, COORD{0, 0}, &blank);
-  } else {
-    DWORD done = 0;
-    const DWORD cells = static_cast<DWORD>(g.size.X) * static_cast<DWORD>(g.size.Y);
-    FillConsoleOutputCharacterW(output_, L' ', cells, COORD{0, 0}, &done);
-    FillConsoleOutputAttribute(output_, fill, cells, COORD{0, 0}, &done);
   }
+  const COORD first_blank{0, static_cast<SHORT>(g.size.Y - scrolled)};
+  const DWORD cells = static_cast<DWORD>(g.size.X) * static_cast<DWORD>(scrolled);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(output_, L' ', cells, first_blank, &done);
+  FillConsoleOutputAttribute(output_, fill, cells, first_blank, &done);
   dropped_ += scrolled;
 }
 

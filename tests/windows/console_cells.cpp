@@ -14,7 +14,10 @@
 //                                 and the time it ran, the console's input
 //                                 mode and cursor before and after it, and
 //                                 the keys left unread; and the buffer before
-//                                 and after it to FILE.before and FILE.after
+//                                 and after it to FILE.before and FILE.after.
+//                                 FILE.ready appears once the program has
+//                                 taken the console (the cursor hidden, as
+//                                 both programs' first screen step does)
 //   console_cells crash FILE PROGRAM [ARGUMENT...]
 //                                 the same, and once the program has taken
 //                                 the console (the cursor hidden, as the menu
@@ -178,9 +181,11 @@ int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return 1;
+  wait_for_hidden_cursor(output, process.hProcess);
   if (crash) {
-    wait_for_hidden_cursor(output, process.hProcess);
     if (HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, nullptr, nullptr, 0, nullptr)) CloseHandle(thread);
+  } else if (FILE* ready = _wfopen((buffer_file + L".ready").c_str(), L"wb")) {
+    std::fclose(ready);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   dump_buffer((buffer_file + L".after").c_str());
