@@ -3,7 +3,9 @@
 # waiting for a key and tamsel.exe in its hour phase (in a time zone where
 # it is 12 o'clock, a target of 14:00), each started from a batch file and
 # typed at cmd's prompt, in a console of their own (a tmux pane). A wake-up
-# is a voluntary context switch of the program's process, all its threads.
+# is a voluntary context switch of the program's process, all its threads;
+# under wine each console call is a round trip through wineserver to the
+# console's host, so tamsel's clock line every 10 seconds costs about 30.
 #   bench/wine_wakeups.sh [WIN_BUILD_DIR]   (default build/win; SECONDS_EACH=20)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +15,7 @@ work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all LANG=C.UTF-8
 unset DISPLAY
 socket=kt-wakeups-$$
+runs=0
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tmx kill-server 2>/dev/null || true
@@ -47,6 +50,8 @@ measure() {
   local how=$1 program=$2
   shift 2
   tmx kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  socket=kt-wakeups-$$-$runs  # a server of its own: the last one may still be going
   printf '@echo off\r\n%s %s\r\n' "$program" "$*" >"$work/wait.bat"
   local command="cmd /c wait.bat"
   [ "$how" = prompt ] && command=cmd

@@ -86,7 +86,9 @@ void write_cells(FILE* out, HANDLE output, SMALL_RECT rect) {
   }
 }
 
-int dump(const wchar_t* file) {
+// The window's cells and the cursor, or with `whole_buffer` the buffer's
+// cells and where the window and the cursor are in it.
+int dump(const wchar_t* file, bool whole_buffer) {
   HANDLE output = console_output();
   CONSOLE_SCREEN_BUFFER_INFO info{};
   CONSOLE_CURSOR_INFO cursor{};
@@ -94,22 +96,15 @@ int dump(const wchar_t* file) {
   GetConsoleCursorInfo(output, &cursor);
   FILE* out = _wfopen(file, L"wb");
   if (out == nullptr) return 1;
-  write_cells(out, output, info.srWindow);
-  std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - info.srWindow.Top + 1,
-               info.dwCursorPosition.X - info.srWindow.Left + 1, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
-  std::fclose(out);
-  return 0;
-}
-
-int dump_buffer(const wchar_t* file) {
-  HANDLE output = console_output();
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  GetConsoleScreenBufferInfo(output, &info);
-  FILE* out = _wfopen(file, L"wb");
-  if (out == nullptr) return 1;
-  write_cells(out, output, SMALL_RECT{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)});
-  std::fprintf(out, "window %d %d cursor %d %d\n", info.srWindow.Top, info.srWindow.Bottom, info.dwCursorPosition.Y,
-               info.dwCursorPosition.X);
+  if (whole_buffer) {
+    write_cells(out, output, SMALL_RECT{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)});
+    std::fprintf(out, "window %d %d cursor %d %d\n", info.srWindow.Top, info.srWindow.Bottom, info.dwCursorPosition.Y,
+                 info.dwCursorPosition.X);
+  } else {
+    write_cells(out, output, info.srWindow);
+    std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - info.srWindow.Top + 1,
+                 info.dwCursorPosition.X - info.srWindow.Left + 1, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
+  }
   std::fclose(out);
   return 0;
 }
@@ -175,7 +170,7 @@ int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
   HANDLE input = console_input();
   HANDLE output = console_output();
   const std::wstring buffer_file = file;
-  dump_buffer((buffer_file + L".before").c_str());
+  dump((buffer_file + L".before").c_str(), true);
   const std::string before = console_state(input, output);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -188,7 +183,7 @@ int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
     std::fclose(ready);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
-  dump_buffer((buffer_file + L".after").c_str());
+  dump((buffer_file + L".after").c_str(), true);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   FILE* out = _wfopen(file, L"wb");
@@ -208,8 +203,8 @@ BOOL WINAPI ignore(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_
 int wmain(int argc, wchar_t** argv) {
   SetConsoleCtrlHandler(ignore, TRUE);
   if (argc == 2 && std::wcscmp(argv[1], L"paint") == 0) return paint();
-  if (argc == 3 && std::wcscmp(argv[1], L"dump") == 0) return dump(argv[2]);
-  if (argc == 3 && std::wcscmp(argv[1], L"buffer") == 0) return dump_buffer(argv[2]);
+  if (argc == 3 && std::wcscmp(argv[1], L"dump") == 0) return dump(argv[2], false);
+  if (argc == 3 && std::wcscmp(argv[1], L"buffer") == 0) return dump(argv[2], true);
   if (argc == 3 && std::wcscmp(argv[1], L"height") == 0) return set_height(argv[2]);
   if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) return run(argv[2], argc - 3, argv + 3);
   if (argc >= 4 && std::wcscmp(argv[1], L"crash") == 0) return run(argv[2], argc - 3, argv + 3, true);

@@ -50,9 +50,11 @@ for shape in 80x25 80x20 60x25 80x40; do
     deadline=$((SECONDS + 30))
     until [ -e "$C/$name.fatal" ] || ((SECONDS > deadline)); do press q; sleep 0.2; done
     wait_file "$C/$name.menu.ready"
-    press Down
-    press Enter
+    # The x comes with Enter, before the menu ends: it stays for the next program.
+    press Down Enter x
     wait_file "$C/$name.done"
+    check "$name: a key typed after the pick stays for the next program" "unread x" \
+      "$(tr -d '\r' <"$C/$name.menu" | grep '^unread')"
     failed=0
     python3 "$(dirname "$0")/buffer_check.py" "$name" "$keeps" "$C/$name.0" \
       "$C/usage.expected" "$C/$name.usage" "$C/error.expected" "$C/$name.error" \

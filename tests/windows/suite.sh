@@ -4,7 +4,9 @@
 # programs in a tmux pane that is their console, keys from `tmux send-keys`,
 # the screen read back with `capture-pane -e` and, cell for cell, by
 # console_cells.exe, and compared with the sim machine's cells for the same
-# case (sim_cells). Usage: suite.sh WIN_BUILD_DIR SIM_CELLS
+# case (sim_cells); consoles of several shapes with and without scroll-back
+# (shapes.sh), their whole buffer checked after each step; Ctrl-C, crashes
+# and the processor time of waiting. Usage: suite.sh WIN_BUILD_DIR SIM_CELLS
 source "$(dirname "$0")/lib.sh"
 SIM_CELLS=${2:?usage: $0 WIN_BUILD_DIR SIM_CELLS}
 
