@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
 
-.PHONY: all dos win test torture fuzz fuzz-short deps demo install deb dist bench bench-dos clean
+.PHONY: all dos win test torture fuzz deps demo install deb dist bench bench-dos clean
 PREFIX ?= /usr/local
 
 all:
@@ -25,25 +25,11 @@ win:
 	cmake --build $(BUILD)/win -j $(JOBS)
 
 # Installs what is missing, builds every machine with warnings as errors, runs
-# every suite (the wine suite runs the .exe files of $(BUILD)/win), then the
-# unit and terminal suites again on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer ($(BUILD)/asan), and last a short run of every
-# fuzz target (fuzz-short).
-SANITIZED_CONFIG = -DKT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
+# every suite, then the unit and terminal suites on a sanitized build, and
+# replays every fuzz target's corpus with a fixed seed; the same work every
+# run. Prints the time of each stage at the end (tools/test-all).
 test:
-	tools/install-deps all
-	cmake -S . -B $(BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake -S . -B $(BUILD)/dos -DKT_MACHINE=dos $(TEST_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/dos -j $(JOBS)
-	cmake -S . -B $(BUILD)/win $(WIN_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/win -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD)/asan $(SANITIZED_CONFIG) $(TEST_FLAGS) $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -L 'unit|terminal'
-	$(MAKE) --no-print-directory fuzz-short
+	tools/test-all $(BUILD) $(JOBS)
 
 # korvel beside dialog, whiptail and a process that only prints, tamsel beside
 # sleep, on pseudo-terminals: one table of figures and the goals, in a few
@@ -53,30 +39,30 @@ bench:
 	@$(MAKE) --no-print-directory all
 	python3 bench/terminal_bench.py $(BUILD)/bin
 
-# The .COM sizes and, under DOSBox, a full-screen save and restore against 2000 retrace waits.
+# The .COM sizes, the memory TAMSEL keeps while its command runs and, under
+# DOSBox, a full-screen save and restore against 2000 retrace waits.
 bench-dos: dos
-	bench/dos_screen_copy.sh $(BUILD)/dos
+	bench/dos_figures.sh $(BUILD)/dos
 
-# A long torture run of the terminal machine (`make test` runs a short one):
-# CASES randomised cases; SEED repeats a run.
+# A long torture run of the terminal machine (`make test` runs a short one
+# with a fixed seed): CASES randomised cases from SEED (the clock's when not
+# given; the run prints it, so that a failure can be repeated).
 CASES ?= 200
 torture: all
 	tools/install-deps test
 	bash tests/terminal/torture.sh $(BUILD)/bin $(CASES) $(SEED)
 
 # The fuzz targets of tests/fuzz (clang's libFuzzer with the sanitizers), in
-# their own build tree: FUZZ_SECONDS each from its committed corpus; new
-# inputs go to $(BUILD)/fuzz/fuzz-scratch, findings to $(BUILD)/fuzz/fuzz-findings.
+# their own build tree: FUZZ_SECONDS each of exploring from the committed
+# corpus; new inputs go to $(BUILD)/fuzz/fuzz-scratch, findings to
+# $(BUILD)/fuzz/fuzz-findings. `make test` only replays (FUZZ_SECONDS=replay).
+SANITIZED_CONFIG = -DKT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 300
 fuzz:
 	tools/install-deps fuzz
 	cmake -S . -B $(BUILD)/fuzz -DKT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(SANITIZED_CONFIG) $(TEST_FLAGS)
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
-
-# The short run that make test does.
-fuzz-short:
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
 deps:
 	tools/install-deps all

@@ -3,8 +3,11 @@
 # 16-bit code (it needs a 386); there is no C++ runtime, no libgcc and no C
 # library behind it. Arguments go in registers (-mregparm=3) and the stack
 # keeps 4-byte alignment: smaller code and frames, for the 64 KB segment.
+# No floating-point instruction (a 386 may have no coprocessor): with
+# -mgeneral-regs-only any floating point becomes a call into a runtime that
+# is not there, and the build fails.
 set(KT_DOS_COMPILE_FLAGS
-  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -m16 -march=i386 -mgeneral-regs-only -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector -Os
   -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer
   -ffunction-sections -fdata-sections)

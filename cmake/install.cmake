@@ -1,6 +1,6 @@
 # What `make install` puts in place, and the Debian package made of the same
-# (`make deb`): both programs, stripped, and their manual pages, compressed as
-# Debian keeps them (man reads them either way).
+# (`make deb`): both programs, stripped, their manual pages, compressed as
+# Debian keeps them (man reads them either way), and the license.
 include(GNUInstallDirs)
 install(TARGETS korvel tamsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -16,6 +16,8 @@ foreach(page korvel.1 tamsel.1)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${KT_MAN_PAGES})
 install(FILES ${KT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The license, where Debian keeps a package's copyright.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korvel-tamsel RENAME copyright)
 
 set(KT_PACKAGE_MAINTAINER "korvel and tamsel maintainers <maintainers@users.noreply.c-seed-dea00aa3.example>"
     CACHE STRING "The Maintainer field of the Debian package")

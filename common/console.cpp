@@ -204,15 +204,14 @@ void Console::pause(int32_t seconds) {
     uint32_t n = static_cast<uint32_t>(seconds);
     limit = 18 * n + n / 5 + (n % 5 > 2 ? 1 : 0);
   }
+  m.watch_key_presses(true);
   uint32_t start = m.ticks();
   uint32_t keys = m.key_presses();
-  for (;;) {
-    if (m.key_presses() != keys) return;
-    uint32_t elapsed = m.ticks() - start;
-    if (limited && elapsed >= limit) return;
+  while (m.key_presses() == keys && !(limited && m.ticks() - start >= limit)) {
     if (limited) m.idle_until_ticks(start + limit);
     else m.idle(kIdleForever);
   }
+  m.watch_key_presses(false);
 }
 
 void Console::run_command(const Text& command) {

@@ -33,12 +33,25 @@ void overwrite(Runtime& rt, Text& target, Int start, const Text& replacement, In
 // greater than b. Bytes compare unsigned; a prefix is the smaller.
 int compare(const Text& a, const Text& b);
 
+// A number as the programs use it: the text's correctly rounded double,
+// kept as its sign, its whole part and where the rest lies against one half,
+// in integers only (a PC without a coprocessor needs no floating point).
+enum class Fraction : uint8_t { kBelowHalf, kHalf, kAboveHalf };
+// A whole part of this or more.
+inline constexpr uint32_t kWholeLimit = 0xFFFFFFFF;
+struct Number {
+  bool negative = false;
+  uint32_t whole = 0;  // of the magnitude; kWholeLimit stands for any larger one
+  Fraction fraction = Fraction::kBelowHalf;  // an exact 0 included
+};
+
 // Text to number: blanks, tabs, CR and LF skipped anywhere in a decimal
 // number; sign, digits, point, E or D exponent; &H and &O (or &) bases; the
-// type marks # ! % &. Fails with "Type mismatch" or "Overflow".
-double to_number(Runtime& rt, const Text& text);
+// type marks # ! % &. Fails with "Type mismatch", or with "Overflow" where
+// the double would be infinite.
+Number to_number(Runtime& rt, const Text& text);
 // The nearest integer, an exact half going to the even neighbour; outside
 // -32768 to 32767 fails with "Overflow".
-Int round_to_int(Runtime& rt, double value);
+Int round_to_int(Runtime& rt, const Number& number);
 
 }  // namespace kt

@@ -14,6 +14,16 @@ uint32_t ms_until_clock_text_changes(const TimeOfDay& now) {
   return static_cast<uint32_t>(hundredths) * 10;
 }
 
+// The clock text, read afresh, at the cursor. A redirected output gets a
+// line only when the text differs from the one last written there (once a
+// second): a machine that cannot idle comes here thousands of times a second.
+void print_clock(Console& console, Text& last_written) {
+  Text clock = console.clock_text();
+  if (!console.runtime().stdout_console() && compare(clock, last_written) == 0) return;
+  console.print_line(clock);
+  last_written = clock;
+}
+
 }  // namespace
 
 void wait_for_hour(Console& console, const Text& hour) {
@@ -32,10 +42,11 @@ void wait_for_hour(Console& console, const Text& hour) {
 void wait_for_minute(Console& console, const Text& minute) {
   Runtime& rt = console.runtime();
   Machine& machine = rt.machine();
+  Text last_written;
   for (;;) {
     Text reading = console.clock_text();
     console.place_cursor(1, 1, 0);
-    console.print_line(console.clock_text());
+    print_clock(console, last_written);
     if (compare(middle(rt, reading, 4, 2), minute) >= 0) return;
     // Nothing on screen can change before the clock text does: sleep till then.
     machine.idle(ms_until_clock_text_changes(machine.time_of_day()));

@@ -12,7 +12,8 @@ namespace kt {
 void wait_for_hour(Console& console, const Text& hour);
 
 // Until the clock's minute is at or past `minute` (two digits), whatever the
-// hour: the clock on row 1, rewritten each time its text changes.
+// hour: the clock on row 1, rewritten on every pass; a redirected output gets
+// a line each time the clock text changes.
 void wait_for_minute(Console& console, const Text& minute);
 
 }  // namespace kt

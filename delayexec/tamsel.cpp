@@ -34,7 +34,11 @@ void print_banner(Console& console) {
 
 void run_tamsel(Machine& machine) {
   uint8_t strings[kStringSpaceBytes];
-  Runtime rt(machine, strings, sizeof strings, "TAMSEL");
+  run_tamsel(machine, strings, sizeof strings);
+}
+
+void run_tamsel(Machine& machine, uint8_t* strings, uint16_t size) {
+  Runtime rt(machine, strings, size, "TAMSEL");
   Console console(rt);
 
   print_banner(console);

@@ -5,16 +5,17 @@
 namespace kt {
 namespace {
 
-constexpr double kLowest = 0;
-constexpr double kHighestHour = 23;
-constexpr double kHighestMinute = 59;
+constexpr Int kLowest = 0;
+constexpr Int kHighestHour = 23;
+constexpr Int kHighestMinute = 59;
 
 bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
 bool two_digits(const Text& field) { return field.length() == 2 && is_digit(field[0]) && is_digit(field[1]); }
 
-bool within(Runtime& rt, const Text& field, double highest) {
-  double value = to_number(rt, field);
+// A field of two digits is a whole number: its rounded value is its value.
+bool within(Runtime& rt, const Text& field, Int highest) {
+  Int value = round_to_int(rt, to_number(rt, field));
   return value >= kLowest && value <= highest;
 }
 

@@ -84,6 +84,10 @@ class Machine {
   virtual bool key_ready() = 0;       // INT 16h AH=01h: is a key waiting
   virtual uint16_t take_key() = 0;    // INT 16h AH=00h: scan code << 8 | character
   virtual uint32_t key_presses() = 0; // keys that went down so far, seen without reading them
+  // The pause watches key_presses() from its start to its end, and nothing
+  // else calls it: a machine that needs a hook on the keyboard to see every
+  // key (the dos machine: a full BIOS buffer drops them) holds it only then.
+  virtual void watch_key_presses(bool /*watching*/) {}
 
   // --- Standard handles -------------------------------------------------------
   virtual bool stdin_is_console() = 0;   // decided once at start

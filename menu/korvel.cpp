@@ -5,6 +5,7 @@
 #include "common/text_ops.hpp"
 #include "menu/menu_pick.hpp"
 #include "menu/set_exit.hpp"
+#include "screen/adapter.hpp"
 #include "screen/screen_copy.hpp"
 
 namespace kt {
@@ -39,6 +40,11 @@ constexpr const char* kUsage[] = {
 }
 
 Int word_as_int(Runtime& rt, const Text& word) { return round_to_int(rt, to_number(rt, word)); }
+
+// A monochrome display shows the green scheme's 20h and 02h alike, as
+// normal text, so its bar could not be seen there: the grey scheme's 07h and
+// 70h show as normal and reverse video.
+Int scheme_for_adapter(Machine& machine) { return is_mono_port(crt_port(machine)) ? kGreyScheme : kGreenScheme; }
 
 }  // namespace
 
@@ -85,7 +91,7 @@ void run_korvel(Machine& machine) {
   }
 
   const Int result = menu_pick(console, kShowMenuAndPick, column, base_row, selection_count, selections, title,
-                               kGreenScheme);
+                               scheme_for_adapter(machine));
   if (restore == 1) scr_rest(rt, screen, kPage, kRetraceSynced);
   set_exit(rt, result);
   console.end();

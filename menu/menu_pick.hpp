@@ -8,6 +8,7 @@ namespace kt {
 // Colour scheme 1: black on green with a green-on-black bar. Any other value:
 // light grey on black with a black-on-light-grey bar.
 inline constexpr Int kGreenScheme = 1;
+inline constexpr Int kGreyScheme = 2;
 
 // Draws selections[1..count], padded in place to one width of at least 4, in a
 // single-line window with a shade shadow whose top border is on `base_row`;

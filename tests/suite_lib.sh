@@ -39,6 +39,19 @@ require() {
   exit 1
 }
 
+# require_tree FILE HOW: FILE comes from a build tree that HOW makes (such as
+# `make dos`). Without it the suite is skipped with CTest's skip code, 77;
+# with KT_SKIP_NOTHING set (make test, which builds every tree) it fails.
+require_tree() {
+  [ -e "$1" ] && return
+  if [ -n "${KT_SKIP_NOTHING:-}" ]; then
+    echo "FAIL $1 is missing ($2 makes it)"
+    exit 1
+  fi
+  echo "SKIP $1 is missing: build it with $2 to run this suite"
+  exit 77
+}
+
 end_suite() {
   if ((FAILURES > 0)); then
     echo "$FAILURES check(s) failed"

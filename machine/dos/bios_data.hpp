@@ -6,8 +6,6 @@
 
 namespace kt::dos {
 
-inline constexpr uint16_t kBiosKeyFlags = 0x17;       // keys held: bits 0-3 the shift keys
-inline constexpr uint16_t kBiosKeyFlags2 = 0x18;      // more keys held; bit 3 the pause state
 inline constexpr uint16_t kBiosBufferTail = 0x1C;     // where the next key goes in the buffer
 inline constexpr uint16_t kBiosTicks = 0x6C;          // timer ticks since midnight, 32 bits
 inline constexpr uint16_t kBiosMidnightFlag = 0x70;   // set when the count restarts at midnight

@@ -18,15 +18,12 @@ constexpr uint16_t kPspEnd = 0x100;
 constexpr uint16_t kEnvironmentLimit = 0x8000;  // DOS keeps an environment under 32 KB
 
 using dos::kBiosBufferTail;
-using dos::kBiosKeyFlags;
-using dos::kBiosKeyFlags2;
 using dos::kBiosKeyboardType;
 using dos::kBiosTicks;
 using dos::kTicksPerDay;
 
-constexpr uint8_t kHeldShiftKeys = 0x0F;
-constexpr uint8_t kHeldKeys2 = 0xF7;  // all but the pause state
 constexpr uint8_t kEnhancedKeyboard = 0x10;
+constexpr uint8_t kKeyboardVector = 0x09;
 
 // Device information of a handle (INT 21h AX=4400h).
 constexpr uint16_t kIsDevice = 0x80;
@@ -54,12 +51,15 @@ bool handle_is_console(uint16_t handle, uint16_t console_bit) {
 uint16_t bios_word(uint16_t offset) { return dos::far_peek16(kBiosDataSeg, offset); }
 uint8_t bios_byte(uint16_t offset) { return dos::far_peek8(kBiosDataSeg, offset); }
 
-// The BIOS key flags of the keys held down at this moment.
-uint16_t held_keys() {
-  return static_cast<uint16_t>((bios_byte(kBiosKeyFlags) & kHeldShiftKeys) | ((bios_byte(kBiosKeyFlags2) & kHeldKeys2) << 8));
-}
-
 }  // namespace
+
+// The keyboard interrupt's hook (key_hook.S): the make codes it has counted,
+// and the handler it passes on to.
+extern "C" {
+void key_hook_handler();
+extern uint32_t key_hook_chain;
+extern volatile uint32_t key_hook_make_codes;
+}
 
 DosMachine::DosMachine() {
   Registers r{0x3000};  // the version: major in AL, minor in AH (DOS 1 gives AL = 0)
@@ -76,7 +76,6 @@ DosMachine::DosMachine() {
     dos::dos_call(r);
   }
   last_buffer_tail_ = bios_word(kBiosBufferTail);
-  last_held_ = held_keys();
 }
 
 int DosMachine::command_tail(uint8_t* out, int capacity) {
@@ -150,15 +149,32 @@ uint16_t DosMachine::take_key() {
 }
 
 uint32_t DosMachine::key_presses() {
-  // Every key but the shift keys enters the BIOS buffer, moving its tail;
-  // the shift keys show in the flags of keys held down.
+  // The keyboard's make codes, and keys that programs put into the BIOS
+  // buffer (INT 16h AH=05h), which move its tail without a make code.
   uint16_t tail = bios_word(kBiosBufferTail);
-  uint16_t held = held_keys();
-  if (tail != last_buffer_tail_) ++presses_;
-  if (held & ~last_held_) ++presses_;
+  if (tail != last_buffer_tail_) ++stored_keys_;
   last_buffer_tail_ = tail;
-  last_held_ = held;
-  return presses_;
+  return stored_keys_ + key_hook_make_codes;
+}
+
+void DosMachine::watch_key_presses(bool watching) {
+  if (watching) {
+    hook_keyboard();
+  } else {
+    unhook_keyboard();
+  }
+}
+
+void DosMachine::hook_keyboard() {
+  if (keyboard_hooked_) return;
+  dos::hook_interrupt(kKeyboardVector, key_hook_handler, key_hook_chain);
+  keyboard_hooked_ = true;
+}
+
+void DosMachine::unhook_keyboard() {
+  if (!keyboard_hooked_) return;
+  dos::set_interrupt_vector(kKeyboardVector, key_hook_chain);
+  keyboard_hooked_ = false;
 }
 
 bool DosMachine::read_stdin(uint8_t& byte) {
@@ -257,6 +273,8 @@ int DosMachine::run_program(const char* program, const uint8_t* tail, int length
 }
 
 void DosMachine::exit(uint8_t status) {
+  unhook_keyboard();  // never hooked but in a pause, which cannot end the program
+
   if (version_ < kDos2) {
     asm volatile("int $0x20");  // DOS 1 has no exit status; CS is the PSP
     __builtin_unreachable();

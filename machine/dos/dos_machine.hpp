@@ -23,6 +23,7 @@ class DosMachine final : public Machine {
   bool key_ready() override;
   uint16_t take_key() override;
   uint32_t key_presses() override;
+  void watch_key_presses(bool watching) override;
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
   bool read_stdin(uint8_t& byte) override;
@@ -47,6 +48,8 @@ class DosMachine final : public Machine {
 
  private:
   bool enhanced_keyboard() const;
+  void hook_keyboard();
+  void unhook_keyboard();
 
   uint16_t version_;
   bool stdin_console_;
@@ -55,10 +58,13 @@ class DosMachine final : public Machine {
   // The tick count across midnight: the BIOS count restarts at 0 each day.
   uint32_t last_ticks_ = 0;
   uint32_t day_ticks_ = 0;
-  // Key presses seen by watching the BIOS buffer and the keys held down.
+  // Key presses: keys stored in the BIOS buffer by programs, seen by its
+  // tail, and the keyboard's make codes, counted by a hook on its interrupt
+  // while they are watched (a pause, which calls nothing that could end the
+  // program meanwhile).
   uint16_t last_buffer_tail_;
-  uint16_t last_held_;
-  uint32_t presses_ = 0;
+  uint32_t stored_keys_ = 0;
+  bool keyboard_hooked_ = false;
 };
 
 }  // namespace kt

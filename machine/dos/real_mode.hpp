@@ -86,6 +86,36 @@ class InterruptsOff {
   uint32_t flags_;
 };
 
+// The handler of `vector` as a far pointer, segment in the high word (INT
+// 21h AH=35h gives it in ES:BX).
+inline uint32_t interrupt_vector(uint8_t vector) {
+  uint16_t function = static_cast<uint16_t>(0x3500 | vector);
+  uint16_t segment, offset;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+               : "=r"(segment), "=b"(offset), "+a"(function)
+               :
+               : "memory");
+  return static_cast<uint32_t>(segment) << 16 | offset;
+}
+
+// Makes the far pointer `handler` the handler of `vector` (INT 21h AH=25h
+// takes it in DS:DX).
+inline void set_interrupt_vector(uint8_t vector, uint32_t handler) {
+  uint16_t function = static_cast<uint16_t>(0x2500 | vector);
+  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "+a"(function)
+               : "r"(static_cast<uint16_t>(handler >> 16)), "d"(static_cast<uint16_t>(handler))
+               : "memory");
+}
+
+// Makes `handler` (in this program) the handler of `vector`; the one it
+// replaces goes to `chain`, for the handler to pass on to.
+inline void hook_interrupt(uint8_t vector, void (*handler)(), uint32_t& chain) {
+  chain = interrupt_vector(vector);
+  set_interrupt_vector(vector, static_cast<uint32_t>(code_segment()) << 16 |
+                                   static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler)));
+}
+
 // A pointer to a fixed offset of the program's own segment (the PSP's fields),
 // laundered so that the compiler treats it as any other pointer.
 template <typename T>

@@ -43,13 +43,34 @@ CommandLine::CommandLine(std::string_view utf8) {
   if (!pending.empty()) append('?', pending);
 }
 
-CommandLine CommandLine::from_arguments(int argc, const char* const* argv) {
+namespace {
+
+std::string joined_arguments(int argc, const char* const* argv) {
   std::string joined;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) joined += ' ';
     joined += argv[i];
   }
-  return CommandLine(joined);
+  return joined;
+}
+
+}  // namespace
+
+CommandLine CommandLine::from_arguments(int argc, const char* const* argv) {
+  return CommandLine(joined_arguments(argc, argv));
+}
+
+CommandLine CommandLine::from_arguments(int argc, const char* const* argv, const CharacterReader& read) {
+  const std::string joined = joined_arguments(argc, argv);
+  if (!read) return CommandLine(joined);
+  CommandLine line;
+  for (size_t at = 0; at < joined.size();) {
+    const size_t from = at;
+    const char32_t ch = read(joined, at);
+    at = std::max(at, from + 1);
+    line.append(static_cast<char>(cp437_from_unicode(ch)), joined.substr(from, at - from));
+  }
+  return line;
 }
 
 int CommandLine::copy_tail(uint8_t* out, int capacity) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,17 @@ namespace kt {
 
 class CommandLine {
  public:
+  // Reads the character of `text` at `at` and moves past its bytes: a
+  // character set other than UTF-8. Bytes that make no character give
+  // U+FFFD (and move past at least one byte).
+  using CharacterReader = std::function<char32_t(std::string_view text, size_t& at)>;
+
   // The tail as the system keeps it, after the program's name (Windows).
   explicit CommandLine(std::string_view utf8);
-  // argv[1] on, joined by single blanks (POSIX).
+  // argv[1] on, joined by single blanks (POSIX): UTF-8, or the character
+  // set that `read` reads when there is one.
   static CommandLine from_arguments(int argc, const char* const* argv);
+  static CommandLine from_arguments(int argc, const char* const* argv, const CharacterReader& read);
 
   // Code page 437.
   const std::string& tail() const { return tail_; }
@@ -31,6 +39,7 @@ class CommandLine {
   std::string original_spelling(const std::string& text) const;
 
  private:
+  CommandLine() = default;
   void append(char tail_byte, std::string original);
 
   std::string tail_;

@@ -99,6 +99,7 @@ uint16_t SimMachine::take_key() {
 }
 
 uint32_t SimMachine::key_presses() {
+  if (!keys_watched_) ++unwatched_key_polls_;
   deliver_due_keys();
   return presses_;
 }
@@ -147,6 +148,7 @@ void SimMachine::idle_until_ticks(uint32_t ticks) {
 }
 
 void SimMachine::idle(uint32_t max_ms) {
+  max_ms = std::min(max_ms, idle_limit_ms_);
   ++waits_;
   deliver_due_keys();
   uint64_t until = max_ms == kIdleForever ? UINT64_MAX : now_ms_ + std::max<uint32_t>(max_ms, 1);

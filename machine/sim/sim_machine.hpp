@@ -54,6 +54,9 @@ class SimMachine final : public Machine {
   void set_run_result(int dos_error) { run_result_ = dos_error; }
   void on_run(std::function<void(SimMachine&)> child) { child_ = std::move(child); }
   void set_time_limit_ms(uint64_t limit) { time_limit_ms_ = limit; }
+  // Every idle wait lasts at most `ms`, as on a machine that cannot sleep
+  // and polls again at once (the dos machine).
+  void set_idle_limit_ms(uint32_t ms) { idle_limit_ms_ = ms; }
 
   // --- Inspection -------------------------------------------------------------------
   EmulatedPc& pc() { return pc_; }
@@ -70,6 +73,10 @@ class SimMachine final : public Machine {
   uint32_t waits_before_restore_announced() const { return waits_before_restore_announced_; }
   // Waits so far: idle or retrace waits, where a hosted machine would sleep.
   uint32_t waits() const { return waits_; }
+  // Whether key presses are being watched, and how often they were asked for
+  // unwatched (a machine that needs a hook to see them would miss some).
+  bool keys_watched() const { return keys_watched_; }
+  uint32_t unwatched_key_polls() const { return unwatched_key_polls_; }
   // Row text of the visible page (0-based row), characters only.
   std::string row_text(int row) const;
   uint8_t attribute_at(int row, int column) const;  // 0-based
@@ -86,6 +93,7 @@ class SimMachine final : public Machine {
   bool key_ready() override;
   uint16_t take_key() override;
   uint32_t key_presses() override;
+  void watch_key_presses(bool watching) override { keys_watched_ = watching; }
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
   bool read_stdin(uint8_t& byte) override;
@@ -118,9 +126,12 @@ class SimMachine final : public Machine {
   std::vector<std::string> env_;
   uint64_t now_ms_ = 0;
   uint64_t time_limit_ms_ = 3ull * 24 * 3600 * 1000;
+  uint32_t idle_limit_ms_ = kIdleForever;
   std::vector<ScriptedKey> keys_;  // not yet delivered
   std::vector<uint16_t> buffer_;   // BIOS keyboard buffer
   uint32_t presses_ = 0;
+  bool keys_watched_ = false;
+  uint32_t unwatched_key_polls_ = 0;
   bool stdin_console_ = true;
   bool stdout_console_ = true;
   std::string stdin_;

@@ -12,21 +12,66 @@
 #include <vector>
 
 #include "machine/machine.hpp"
-#include "machine/terminal/process_tree.hpp"
 #include "machine/terminal/signals.hpp"
+#include "machine/terminal/tty.hpp"
 
 namespace kt {
 namespace {
 
-// Passed on to the command, which then ends first.
-constexpr int kPassedOn[] = {SIGTERM, SIGHUP};
-// Without the watch's pipe, how often the wait looks whether the child ended.
-constexpr int kUnwatchedPollMs = 50;
+// Passed on to the command's group, which then ends first.
+constexpr int kPassedOn[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// While the command runs, this program learns this often whether its job
+// came to the foreground (a shell's fg sends no signal to a running job), and
+// without the watch's pipe whether the command ended.
+constexpr int kLookMs = 200;
 
-// To the command: the shell that runs it and whatever that shell started.
-void pass_on(pid_t child, int signal) {
-  for (pid_t pid : descendants_of(child)) kill(pid, signal);
-  kill(child, signal);
+// The command's process group and the terminal they may share.
+class CommandJob {
+ public:
+  CommandJob(pid_t group, int terminal_fd) : group_(group), terminal_(terminal_fd) {}
+
+  // When this program's job is in front: the terminal goes to the command.
+  void hand_on() const {
+    if (terminal_ >= 0 && tcgetpgrp(terminal_) == getpgrp()) set_foreground_group(terminal_, group_);
+  }
+  // When the command's group is in front: the terminal comes back to this job.
+  void take_back() const {
+    if (terminal_ >= 0 && tcgetpgrp(terminal_) == group_) set_foreground_group(terminal_, getpgrp());
+  }
+  void signal(int number) const { kill(-group_, number); }
+  // The command stopped (Ctrl-Z, or it read the terminal from the
+  // background): this program's job stops with it, as the shell must see;
+  // continued, the command goes on too.
+  void stop_with_it() const {
+    take_back();
+    SignalWatch::stop(true);
+    continue_it();
+  }
+  void continue_it() const {
+    hand_on();
+    signal(SIGCONT);
+  }
+
+ private:
+  pid_t group_;
+  int terminal_;
+};
+
+// In the child: a process group of its own, in front when the parent's job
+// is, then the shell. The signal mask is the parent's again for the shell.
+[[noreturn]] void become_command(std::vector<char*>& argv, int terminal_fd, int report_fd) {
+  setpgid(0, 0);
+  if (terminal_fd >= 0 && tcgetpgrp(terminal_fd) == getpgid(getppid())) set_foreground_group(terminal_fd, getpid());
+  execvp(argv[0], argv.data());
+  int error = errno;
+  [[maybe_unused]] ssize_t written = write(report_fd, &error, sizeof error);
+  _exit(127);
+}
+
+bool stopped_by_terminal(int status) {
+  if (!WIFSTOPPED(status)) return false;
+  const int signal = WSTOPSIG(status);
+  return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
 }
 
 }  // namespace
@@ -42,7 +87,7 @@ std::string command_of(const uint8_t* tail, int length) {
   return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-ChildOutcome run_and_wait(const std::string& shell, const std::string& command) {
+ChildOutcome run_and_wait(const std::string& shell, const std::string& command, int terminal_fd) {
   std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
                              const_cast<char*>(command.c_str()), nullptr};
   ChildOutcome outcome;
@@ -65,11 +110,13 @@ ChildOutcome run_and_wait(const std::string& shell, const std::string& command) 
   }
   if (pid == 0) {
     close(report[0]);
-    execvp(argv[0], argv.data());
-    int error = errno;
-    [[maybe_unused]] ssize_t written = write(report[1], &error, sizeof error);
-    _exit(127);
+    become_command(argv, terminal_fd, report[1]);
   }
+  // Both sides make the group and hand the terminal on, so that neither
+  // order of their running leaves the command reading from the background.
+  setpgid(pid, pid);
+  const CommandJob job(pid, terminal_fd);
+  job.hand_on();
   close(report[1]);
   int exec_error = 0;
   ssize_t got;
@@ -82,15 +129,26 @@ ChildOutcome run_and_wait(const std::string& shell, const std::string& command) 
   int status = 0;
   for (;;) {
     const uint64_t arrived = SignalWatch::take();
-    if (arrived & SignalWatch::bit(SIGTSTP)) SignalWatch::stop(false);
     for (int signal : kPassedOn)
-      if (arrived & SignalWatch::bit(signal)) pass_on(pid, signal);
+      if (arrived & SignalWatch::bit(signal)) job.signal(signal);
+    if (arrived & SignalWatch::bit(SIGTSTP)) {
+      job.signal(SIGTSTP);
+      job.stop_with_it();
+    } else if (arrived & SignalWatch::bit(SIGCONT)) {
+      job.continue_it();
+    }
     outcome.deferred |= arrived;
-    const pid_t waited = waitpid(pid, &status, WNOHANG);
-    if (waited == pid || (waited < 0 && errno != EINTR)) break;
+    const pid_t waited = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (waited == pid && stopped_by_terminal(status)) {
+      job.stop_with_it();
+      continue;
+    }
+    if ((waited == pid && !WIFSTOPPED(status)) || (waited < 0 && errno != EINTR)) break;
     pollfd wake{SignalWatch::wake_fd(), POLLIN, 0};
-    poll(&wake, wake.fd >= 0 ? 1 : 0, wake.fd >= 0 ? -1 : kUnwatchedPollMs);
+    const bool watched = wake.fd >= 0;
+    if (poll(&wake, watched ? 1 : 0, watched && terminal_fd < 0 ? -1 : kLookMs) == 0) job.hand_on();
   }
+  job.take_back();
   outcome.deferred |= SignalWatch::take();
   outcome.deferred &= ~(SignalWatch::bit(SIGINT) | SignalWatch::bit(SIGQUIT) | SignalWatch::bit(SIGTSTP) |
                         SignalWatch::bit(SIGCONT) | SignalWatch::bit(SIGCHLD));

@@ -22,6 +22,30 @@ constexpr uint8_t kF1 = 0x3B, kF6 = 0x40, kF11 = 0x85, kF12 = 0x86;
 constexpr uint8_t kTab = 0x0F, kEnter = 0x1C, kBackspace = 0x0E, kEscape = 0x01;
 }  // namespace scan
 
+// The modifiers of a key as xterm numbers them (the parameter less one):
+// Shift is 1, which leaves an arrow the arrow.
+constexpr int kAlt = 2, kCtrl = 4, kMeta = 8;
+
+// An arrow with Ctrl or Alt has a code of its own on the PC, which no
+// program takes for the arrow; Shift leaves it the arrow. Other keys keep
+// their code.
+uint8_t with_modifiers(uint8_t scan, int modifiers) {
+  struct Arrow {
+    uint8_t plain, ctrl, alt;
+  };
+  constexpr Arrow kArrows[] = {{scan::kUp, 0x8D, 0x98}, {scan::kDown, 0x91, 0xA0},
+                               {scan::kLeft, 0x73, 0x9B}, {scan::kRight, 0x74, 0x9D}};
+  for (const Arrow& arrow : kArrows) {
+    if (arrow.plain != scan) continue;
+    if (modifiers & (kAlt | kMeta)) return arrow.alt;
+    if (modifiers & kCtrl) return arrow.ctrl;
+  }
+  return scan;
+}
+
+// The modifiers a parameter gives (xterm's 1 + bits), none when absent.
+int modifiers_of(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
+
 // The scan code of every ASCII character on a US keyboard (shifted or
 // control forms share their key's code); 0 where no key gives it.
 constexpr std::array<uint8_t, 128> make_ascii_scan_codes() {
@@ -128,6 +152,8 @@ void KeyDecoder::tick(uint64_t now_ms) {
   std::optional<uint64_t> due = deadline();
   if (!due || now_ms < *due) return;
   if (state_ == State::kEscape) {
+    if (alt_) push_ascii(kEsc);  // two Escs, each alone
+    alt_ = false;
     push_ascii(kEsc);
     lone_esc_decided_ms_ = now_ms;
   }
@@ -212,18 +238,30 @@ void KeyDecoder::utf8(uint8_t byte) {
   }
 }
 
-void KeyDecoder::start_sequence(State state) {
+void KeyDecoder::start_sequence(State state, bool alt) {
   state_ = state;
   parameters_.clear();
   plain_ = true;
+  sequence_modifiers_ = alt ? kAlt : 0;
 }
 
 void KeyDecoder::escape(uint8_t byte) {
+  if (byte == kEsc) {
+    // A second Esc: Alt with the key whose sequence follows (as rxvt sends
+    // it), or two Escs. A third one makes the first a key of its own.
+    if (alt_) push_ascii(kEsc);
+    alt_ = true;
+    return;
+  }
+  const bool alt = alt_;
+  alt_ = false;
+  if (byte == '[' || byte == 'O') {
+    start_sequence(byte == '[' ? State::kCsi : State::kSs3, alt);
+    return;
+  }
+  if (alt) push_ascii(kEsc);  // the first Esc was a key of its own
   switch (byte) {
-    case '[': start_sequence(State::kCsi); return;
-    case 'O': start_sequence(State::kSs3); return;
     case ']': case 'P': case 'X': case '^': case '_': state_ = State::kString; return;
-    case kEsc: push_ascii(kEsc); return;  // the first Esc was alone; the second waits
     default: break;
   }
   state_ = State::kGround;
@@ -326,12 +364,16 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
     if (uint8_t key = tilde_key(parameter(0))) push_extended(key);
     return;
   }
-  if (uint8_t key = cursor_key(final_byte)) push_extended(key);
+  // rxvt sends Shift with an arrow as CSI a-d.
+  if (uint8_t key = cursor_key(final_byte))
+    push_extended(with_modifiers(key, sequence_modifiers_ | modifiers_of(parameter(1))));
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte) {
   if (uint8_t key = cursor_key(final_byte)) {
-    push_extended(key);
+    // rxvt sends Ctrl with an arrow as SS3 a-d; others SS3 with the modifier.
+    const int rxvt_ctrl = final_byte >= 'a' && final_byte <= 'd' ? kCtrl : 0;
+    push_extended(with_modifiers(key, sequence_modifiers_ | rxvt_ctrl | modifiers_of(parameter(0))));
   } else if (final_byte == 'R') {
     push_extended(static_cast<uint8_t>(scan::kF1 + 2));
   } else if (final_byte == 'M') {

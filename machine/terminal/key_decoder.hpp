@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends into PC keys: scan code << 8 | character,
 // as the BIOS keyboard service gives them. Cursor and function keys become
-// their PC scan codes with character 0; UTF-8 becomes code page 437; every
-// other escape sequence, complete or cut short, is swallowed whole.
+// their PC scan codes with character 0 (arrows with Ctrl or Alt the PC's
+// codes for those); UTF-8 becomes code page 437; every other escape
+// sequence, complete or cut short, is swallowed whole.
 //
 // Time is an input: a lone Esc is told from the start of a sequence only when
 // its delay (kLoneEscMs unless told) passes without a further byte, and a
@@ -96,7 +97,7 @@ class KeyDecoder {
   void string_escape(uint8_t byte);
   void dispatch(uint8_t byte);
 
-  void start_sequence(State state);
+  void start_sequence(State state, bool alt);
   void finish_csi(uint8_t final_byte);
   void finish_ss3(uint8_t final_byte);
   // The numeric parameters collected so far: the first, the second; -1 when absent.
@@ -116,6 +117,8 @@ class KeyDecoder {
   std::optional<uint64_t> lone_esc_decided_ms_;
   std::string parameters_;  // parameter bytes of the sequence under way
   bool plain_ = true;       // no intermediate bytes, no private marker
+  bool alt_ = false;        // an Esc came before the Esc under way
+  int sequence_modifiers_ = 0;  // Alt, when an Esc came before the sequence
   Utf8Decoder utf8_;
   std::deque<uint16_t> keys_;
   uint32_t decoded_ = 0;

@@ -117,7 +117,19 @@ std::string Presenter::frame() {
   return out;
 }
 
-std::string Presenter::release() {
+bool Presenter::draws_something() const {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column) {
+      const uint16_t cell = pc_.cell(row, column);
+      if (cell == start_[row * kColumns + column]) continue;
+      const auto ch = static_cast<uint8_t>(cell);
+      const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
+      if (!blank || (cell & 0x7000) != 0) return true;
+    }
+  return false;
+}
+
+std::string Presenter::hand_over() {
   std::string out;
   if (on_alternate_) {
     changes_.clear();  // they were for the alternate screen, which is left now
@@ -131,22 +143,26 @@ std::string Presenter::release() {
   return out;
 }
 
-std::string Presenter::step_aside(bool stop) {
-  std::string out;
-  // What the shell shows is the shell's from now on: queued changes are
-  // dropped, but a clear of the main screen among them still makes it the
-  // program's, to be cleared when the program takes the terminal back.
+std::string Presenter::give_back_for_stop() { return step_aside(true); }
+
+std::string Presenter::give_back_interrupted() { return step_aside(restore_intended_); }
+
+void Presenter::drop_changes() {
   for (const Change& change : changes_) {
     if (on_alternate_ || change.kind == Change::Kind::kEnterAlternate) break;
     if (change.kind == Change::Kind::kClear) claim_main_screen(change.attribute);
   }
   changes_.clear();
+}
+
+std::string Presenter::step_aside(bool erase_own) {
+  std::string out;
+  // What the shell shows is the shell's from now on.
+  drop_changes();
   if (on_alternate_) {
     leave_alternate(out);
   } else {
-    // On a stop the program's cells go too: the shell's lines may scroll them
-    // away, and the repaint on resuming would leave a second copy.
-    if ((stop || restore_intended_) && !text_cursor_) give_back(out, true);
+    if (erase_own && !text_cursor_) give_back(out, true);
     if (text_cursor_) {
       place_cursor(out);
     } else if (shell_cursor_saved_) {
@@ -162,11 +178,11 @@ std::string Presenter::step_aside(bool stop) {
 void Presenter::forget_contents(const std::optional<ScreenContents>& contents) { start(size_, contents); }
 
 std::string Presenter::retake() {
+  drop_changes();
   forget_shown();
   on_alternate_ = false;
   writer_.forget();
   shell_cursor_saved_ = false;
-  changes_.clear();
   if (alternate_wanted_) changes_.push_back({Change::Kind::kEnterAlternate});
   else if (owns_main_screen_) queue_clear(clear_attribute_);
   return frame();

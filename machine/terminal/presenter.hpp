@@ -68,22 +68,32 @@ class Presenter {
 
   // Bytes that bring the terminal up to date with page 0 and the cursor.
   std::string frame();
+  // Whether the program has put anything visible on page 0: a character, or
+  // a background colour, that the terminal did not show. Clears and cursor
+  // moves alone are not drawing.
+  bool draws_something() const;
+
   // Bytes that hand the terminal over while the program goes on showing what
   // it shows (before a child runs, at the end): the alternate screen left,
   // the main screen given every changed cell, attributes reset, the cursor
   // shown at its place.
-  std::string release();
-  // Bytes that hand the terminal back to the shell as the shell had it, as
-  // far as it can be given back, for a stop (`stop`) or an interruption: the
-  // alternate screen left; for a stop, or when the screen was to be put
-  // back, reported cells painted back and the program's other cells blanked;
-  // the cursor where the program printed, or where the shell had left it.
-  std::string step_aside(bool stop);
+  std::string hand_over();
+  // Bytes that hand the terminal back to the shell for a stop, as far as it
+  // can be given back: the alternate screen left; reported cells painted
+  // back and the program's other cells blanked (the shell's lines may
+  // scroll them away, and the repaint when the program goes on would leave a
+  // second copy); the cursor where the program printed, or where the shell
+  // had left it.
+  std::string give_back_for_stop();
+  // The same for an interruption, after which the program does not come
+  // back: its cells stay, unless the screen was to be put back at the end.
+  std::string give_back_interrupted();
   // After a child ran: the terminal shows something new, `contents` when it
   // could report them; the next frame paints only what is written after.
   void forget_contents(const std::optional<ScreenContents>& contents = std::nullopt);
   // When the program takes the terminal back (after a stop, or when it comes
-  // to the foreground): bytes that repaint all the program shows.
+  // to the foreground): bytes that repaint all the program shows. A clear of
+  // the whole screen that waited meanwhile still happens.
   std::string retake();
   // What a crash handler writes to hand the terminal back in a hurry.
   std::string rescue_bytes() const;
@@ -135,6 +145,12 @@ class Presenter {
   // Paints back what the shell showed: reported cells their start values,
   // and, when `erase`, blanks where the program's own cells show.
   void give_back(std::string& out, bool erase);
+  // The shell's screen back as far as it can be, the program's cells
+  // blanked when `erase_own`.
+  std::string step_aside(bool erase_own);
+  // Queued changes are dropped; a clear of the main screen among them still
+  // makes the whole screen the program's.
+  void drop_changes();
   // Brings the cursor to (row, column), rewriting a short run of cells that
   // already show what they should when that is cheaper than a move.
   void reach(std::string& out, int row, int column, uint8_t attribute);

@@ -12,6 +12,7 @@ constexpr uint8_t kBright = 0x08;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr int kBackgroundShift = 4;
 constexpr int kUnderlinedForeground = 1;  // blue
+constexpr int kLightGrey = 7;
 constexpr int kSgrForeground = 30;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBackground = 40;
@@ -31,6 +32,12 @@ Rendition in_colour(uint8_t attribute, ColourDepth depth) {
   return r;
 }
 
+// Without colour, the roles of the menu's cells as on a monochrome display:
+// light grey on black is normal text and black on light grey reverse video,
+// as the monochrome adapter showed them, blue on black underlined, black on
+// black nothing. A colour scheme's bar (a colour on black) shows in reverse
+// video and its window (black on a colour) as normal text, so the green
+// scheme's bar stands out as the grey scheme's does.
 Rendition in_monochrome(uint8_t attribute) {
   Rendition r;
   const int foreground = attribute & kForegroundBits;
@@ -39,8 +46,9 @@ Rendition in_monochrome(uint8_t attribute) {
     r.hidden = true;
     return r;
   }
-  if (background != 0) r.modes |= Rendition::kReverse;
-  else if (foreground == kUnderlinedForeground) r.modes |= Rendition::kUnderline;
+  const bool colour_on_black = background == 0 && foreground != kLightGrey && foreground != kUnderlinedForeground;
+  if (background == kLightGrey || colour_on_black) r.modes |= Rendition::kReverse;
+  else if (background == 0 && foreground == kUnderlinedForeground) r.modes |= Rendition::kUnderline;
   if (attribute & kBright) r.modes |= Rendition::kBold;
   return r;
 }

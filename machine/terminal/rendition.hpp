@@ -3,9 +3,10 @@
 //
 // In colour, the PC's colours (07h, its normal text, in the terminal's own
 // default colours, so that it reads as the terminal's text on light and dark
-// themes). Without colour, as the monochrome adapter showed attributes:
-// normal, bright as bold, reverse video on a background other than black,
-// underlined for foreground 1 (blue) on black, nothing at all for black on black.
+// themes). Without colour, in the roles a monochrome display gives them:
+// normal text, bright as bold, reverse video for black on light grey and for
+// a colour on black (a menu's bar), normal for black on a colour (its
+// window), underlined for blue on black, nothing at all for black on black.
 #pragma once
 
 #include <cstdint>

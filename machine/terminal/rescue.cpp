@@ -10,7 +10,13 @@
 namespace kt::rescue {
 namespace {
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The faults of the program itself, which stop it where it stands: a return
+// from their handler would run into them again.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// The handler's own stack, so that a stack overflow is handed back too.
+constexpr size_t kAlternateStackBytes = 64 * 1024;
+alignas(16) char g_alternate_stack[kAlternateStackBytes];
 
 // Read by the handler; written by arm() and disarm() with the flag down, so
 // the handler never sees them half made.
@@ -55,10 +61,14 @@ void on_terminate() {
 void install() {
   if (g_installed) return;
   g_installed = true;
+  stack_t alternate{};
+  alternate.ss_sp = g_alternate_stack;
+  alternate.ss_size = kAlternateStackBytes;
+  const bool on_own_stack = sigaltstack(&alternate, nullptr) == 0;
   struct sigaction action {};
   action.sa_handler = on_crash;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER | (on_own_stack ? SA_ONSTACK : 0);
   for (int signal : kCrashSignals) sigaction(signal, &action, nullptr);
   g_previous_terminate = std::set_terminate(on_terminate);
 }

@@ -1,8 +1,9 @@
 // The last resort when the program crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT, an exception nobody catches): the bytes that hand the terminal
-// back and the modes it was found in, made ready beforehand, are written by
-// the handler with async-signal-safe calls only; then the program dies of
-// the signal, as it would have.
+// SIGABRT, SIGSYS, SIGTRAP, an exception nobody catches): the bytes that
+// hand the terminal back and the modes it was found in, made ready
+// beforehand, are written by the handler with async-signal-safe calls only,
+// on a stack of its own (a stack overflow crashes too); then the program
+// dies of the signal, as it would have.
 #pragma once
 
 #include <termios.h>

@@ -106,6 +106,13 @@ int SignalWatch::wake_fd() { return g_wake_read; }
 
 bool SignalWatch::pending() { return g_arrived.load(std::memory_order_relaxed) != 0; }
 
+bool SignalWatch::ending_pending() {
+  const uint64_t arrived = g_arrived.load(std::memory_order_relaxed);
+  for (int signal : kTerminatingSignals)
+    if (arrived & bit(signal)) return true;
+  return false;
+}
+
 bool SignalWatch::honoured(int signal) {
   for (size_t i = 0; i < kCount; ++i)
     if (watched(i) == signal) return !g_installed || g_watching[i];

@@ -1,6 +1,7 @@
-// The signals the terminal machine reacts to: INT, TERM, HUP, QUIT and PIPE
-// (end the program), TSTP and CONT (suspend and resume), WINCH (new size),
-// CHLD (a command ended).
+// The signals the terminal machine reacts to: every signal whose default
+// action ends a program, but the crashes (rescue.hpp), ends it once the
+// terminal is handed back; TSTP and CONT (suspend and resume), WINCH (new
+// size), CHLD (a command ended or stopped).
 // The handlers only record the signal and wake the machine's wait through a
 // self-pipe; the machine acts on them at its next check. A signal that was
 // ignored when the program started (nohup, a background job of a shell
@@ -13,7 +14,18 @@
 namespace kt {
 
 // Signals that end the program, once it has handed the terminal back.
-inline constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+inline constexpr int kTerminatingSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 // Signals that tell of a change: a suspend, a resume, a new size, a command's end.
 inline constexpr int kChangeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGCHLD};
 
@@ -39,6 +51,9 @@ class SignalWatch {
   static constexpr uint64_t bit(int signal) { return uint64_t{1} << signal; }
   // Whether `signal` acts on this program: false when it was ignored at the start.
   static bool honoured(int signal);
+
+  // Whether a signal that ends the program has arrived and not been taken.
+  static bool ending_pending();
 
   // Stops this process as the terminal's suspend key does (the job, when
   // `whole_job`: every process of the group, as the key would have), and

@@ -1,12 +1,12 @@
 #include "machine/terminal/terminal_caps.hpp"
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "machine/terminal/locale_text.hpp"
 
 // After every other header: term.h defines the long capability names
 // (columns, lines...) as macros.
@@ -78,7 +78,6 @@ void read_line_drawing(TerminalCaps& caps) {
 
 // Reads the entry of `term`; false when there is none.
 bool read_terminfo(const char* term, TerminalCaps& caps) {
-  if (term == nullptr || *term == 0) return false;
   int status = 0;
   if (setupterm(const_cast<char*>(term), STDOUT_FILENO, &status) != OK) return false;
   caps.addressable = moves_as_ansi();
@@ -95,30 +94,23 @@ bool read_terminfo(const char* term, TerminalCaps& caps) {
   return true;
 }
 
-bool names_utf8(const char* codeset) {
-  if (codeset == nullptr) return false;
-  std::string name;
-  for (const char* at = codeset; *at; ++at)
-    if (*at != '-' && *at != '_') name += static_cast<char>(*at >= 'a' && *at <= 'z' ? *at - 32 : *at);
-  return name == "UTF8";
-}
-
-// The character set of the locale the environment names, without changing
-// the process's own locale for longer than the question takes.
-std::string locale_codeset() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current ? current : "C";
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return "";
-  const std::string codeset = nl_langinfo(CODESET);
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return codeset;
+// What every terminal of today that has no entry here speaks (kitty, foot,
+// alacritty, wezterm, reached over ssh from a newer system): the ECMA-48
+// basics. Cursor addressing, scroll regions, the eight colours and the
+// renditions; the alternate screen is checked by a round trip before use.
+TerminalCaps ecma48_basics() {
+  TerminalCaps caps;
+  caps.colours = ColourDepth::kEight;
+  return caps;
 }
 
 }  // namespace
 
 TerminalCaps describe_terminal(const char* term, const char* no_color, const char* codeset) {
   TerminalCaps caps;
-  if (!read_terminfo(term, caps)) caps.addressable = false;
+  const bool named = term != nullptr && *term != 0 && std::strcmp(term, "dumb") != 0;
+  if (!named) caps.addressable = false;
+  else if (!read_terminfo(term, caps)) caps = ecma48_basics();
   if (no_color != nullptr && *no_color != 0) caps.colours = ColourDepth::kNone;
   caps.utf8 = names_utf8(codeset);
   if (caps.utf8) {

@@ -37,9 +37,10 @@ struct TerminalCaps {
   std::array<char, 128> line_drawing{};
 };
 
-// What the terminal named `term` can show, by its terminfo entry: none, or
-// an unknown name, cannot address the cursor. `no_color` (when set and not
-// empty) takes the colours away; a `codeset` other than UTF-8 the Unicode.
+// What the terminal named `term` can show, by its terminfo entry: none, an
+// empty name or dumb cannot address the cursor; a name without an entry
+// gets the ECMA-48 basics. `no_color` (when set and not empty) takes the
+// colours away; a `codeset` other than UTF-8 the Unicode.
 TerminalCaps describe_terminal(const char* term, const char* no_color, const char* codeset);
 
 // The same for this process: TERM, NO_COLOR and the character set of the

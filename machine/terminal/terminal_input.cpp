@@ -22,7 +22,21 @@ int ms_until(uint64_t when, uint64_t now) {
   return when > now ? static_cast<int>(std::min<uint64_t>(when - now, INT_MAX)) : 0;
 }
 
+class SystemInputClock final : public InputClock {
+ public:
+  uint64_t now_ms() override { return monotonic_ms(); }
+  bool wait_readable(int fd, int timeout_ms) override {
+    pollfd in{fd, POLLIN, 0};
+    return poll(&in, 1, timeout_ms) > 0 && in.revents != 0;
+  }
+};
+
 }  // namespace
+
+InputClock& system_input_clock() {
+  static SystemInputClock clock;
+  return clock;
+}
 
 int TerminalInput::unread() const {
   int count = 0;
@@ -30,10 +44,13 @@ int TerminalInput::unread() const {
   return count;
 }
 
-bool TerminalInput::continues_split_sequence(uint8_t byte, uint64_t now) const {
+bool TerminalInput::split_tail_possible(uint64_t now) const {
   std::optional<uint64_t> decided = decoder_.lone_esc_decided_ms();
-  if (!decided || decoder_.in_sequence() || (byte != '[' && byte != 'O')) return false;
-  return now < *decided + decoder_.split_tail_ms() && *decided != continued_after_;
+  return decided && *decided != continued_after_ && now < *decided + decoder_.split_tail_ms();
+}
+
+bool TerminalInput::continues_split_sequence(uint8_t byte, uint64_t now) const {
+  return !decoder_.in_sequence() && (byte == '[' || byte == 'O') && split_tail_possible(now);
 }
 
 bool TerminalInput::read_byte() {
@@ -42,7 +59,7 @@ bool TerminalInput::read_byte() {
   do n = read(in_, &byte, 1);
   while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
-  const uint64_t now = monotonic_ms();
+  const uint64_t now = clock_->now_ms();
   if (byte == signal_keys_.interrupt) signal_ = SIGINT;
   else if (byte == signal_keys_.quit) signal_ = SIGQUIT;
   else if (byte == signal_keys_.suspend) signal_ = SIGTSTP;
@@ -67,7 +84,7 @@ bool TerminalInput::read_key() {
     if (!read_byte()) return false;  // readable, yet nothing: the terminal hung up
   }
   drop_reports();
-  decoder_.tick(monotonic_ms());
+  decoder_.tick(clock_->now_ms());
   unread_seen_ = unread();
   return true;
 }
@@ -78,16 +95,12 @@ int TerminalInput::take_signal() {
   return signal;
 }
 
-bool TerminalInput::wait_readable(int timeout_ms) const {
-  if (in_ < 0) return false;
-  pollfd in{in_, POLLIN, 0};
-  return poll(&in, 1, timeout_ms) > 0 && in.revents != 0;
-}
+bool TerminalInput::wait_readable(int timeout_ms) const { return in_ >= 0 && clock_->wait_readable(in_, timeout_ms); }
 
 std::optional<int> TerminalInput::decision_due_ms() const {
   std::optional<uint64_t> due = decoder_.deadline();
   if (!due) return std::nullopt;
-  return ms_until(*due, monotonic_ms());
+  return ms_until(*due, clock_->now_ms());
 }
 
 bool TerminalInput::note_typed_ahead() {
@@ -102,22 +115,24 @@ std::vector<CursorReport> TerminalInput::ask(std::string_view question, size_t a
   std::vector<CursorReport> got;
   if (in_ < 0 || out_ < 0) return got;
   drop_reports();  // answers to earlier questions
-  write_all(out_, question);
-  const uint64_t give_up = monotonic_ms() + kReplyMs;
+  if (!write_all(out_, question)) return got;  // the program is to end
+  const uint64_t give_up = clock_->now_ms() + kReplyMs;
   for (;;) {
     while (got.size() < answers) {
       std::optional<CursorReport> report = decoder_.take_cursor_report();
       if (!report) break;
       got.push_back(*report);
     }
-    const uint64_t now = monotonic_ms();
+    const uint64_t now = clock_->now_ms();
     if (got.size() >= answers) break;
-    if (now >= give_up) {
+    // At the limit, what has come is still read.
+    const bool readable = wait_readable(ms_until(give_up, now));
+    if (!readable && clock_->now_ms() >= give_up) {
       replies_due_ += answers - got.size();
       break;
     }
-    if (wait_readable(ms_until(give_up, now)) && !read_byte()) break;
-    decoder_.tick(monotonic_ms());
+    if (readable && !read_byte()) break;
+    decoder_.tick(clock_->now_ms());
   }
   unread_seen_ = unread();
   return got;
@@ -131,18 +146,23 @@ std::optional<CursorReport> TerminalInput::ask_cursor() {
 
 void TerminalInput::settle() {
   if (in_ < 0) return;
-  const uint64_t replies_until = monotonic_ms() + kLateReplyMs;
+  const uint64_t replies_until = clock_->now_ms() + kLateReplyMs;
   for (;;) {
     drop_reports();
-    const uint64_t now = monotonic_ms();
+    const uint64_t now = clock_->now_ms();
     decoder_.tick(now);
     uint64_t until = 0;
     if (replies_due_ > 0) until = replies_until;
     if (std::optional<uint64_t> due = decoder_.deadline()) until = std::max(until, *due);
-    if (std::optional<uint64_t> esc = decoder_.lone_esc_decided_ms(); esc && *esc != continued_after_)
-      until = std::max(until, *esc + decoder_.split_tail_ms());
-    if (now >= until) break;
-    if (wait_readable(ms_until(until, now)) && !read_byte()) break;
+    if (now < until) {
+      if (wait_readable(ms_until(until, now)) && !read_byte()) break;
+      continue;
+    }
+    // The rest of a sequence split after a lone Esc is not waited for: the
+    // Esc has been answered. What has come of it is swallowed; one byte that
+    // does not continue it ends the chance.
+    if (!split_tail_possible(now) || !wait_readable(0) || !read_byte()) break;
+    if (!decoder_.in_sequence()) continued_after_ = *decoder_.lone_esc_decided_ms();
   }
   replies_due_ = 0;
   unread_seen_ = unread();

@@ -1,7 +1,8 @@
 // What the terminal sends, read from one descriptor: the keys, decoded as the
 // PC's keyboard gives them, the answers to the cursor-position question, and
-// the bytes typed ahead that nobody has read yet. Takes its descriptors as
-// parameters, so it runs as well on a pty of a test as on the real terminal.
+// the bytes typed ahead that nobody has read yet. Takes its descriptors and
+// its clock as parameters, so it runs as well on a pty of a test, on the
+// test's time, as on the real terminal.
 //
 // Only what is needed is read: a key is read a byte at a time, and reading
 // stops once it is whole, so the bytes typed after it stay in the terminal
@@ -25,6 +26,21 @@ struct SignalKeys {
   int suspend = -1;
 };
 
+// The time the input goes by, and its one way of waiting for it.
+class InputClock {
+ public:
+  virtual uint64_t now_ms() = 0;
+  // Until `fd` has something to read (true) or `timeout_ms` have passed on
+  // this clock (false).
+  virtual bool wait_readable(int fd, int timeout_ms) = 0;
+
+ protected:
+  ~InputClock() = default;
+};
+
+// The monotonic clock, and poll().
+InputClock& system_input_clock();
+
 class TerminalInput {
  public:
   // How long the terminal has to answer a question: a slow link takes a while.
@@ -35,8 +51,9 @@ class TerminalInput {
 
   // `in` carries what the terminal sends, `out` reaches the terminal (for the
   // questions); -1 where there is none.
-  TerminalInput(int in, int out, uint64_t lone_esc_ms = KeyDecoder::kLoneEscMs)
-      : in_(in), out_(out), decoder_(lone_esc_ms) {}
+  TerminalInput(int in, int out, uint64_t lone_esc_ms = KeyDecoder::kLoneEscMs,
+                InputClock& clock = system_input_clock())
+      : in_(in), out_(out), clock_(&clock), decoder_(lone_esc_ms) {}
 
   int fd() const { return in_; }
 
@@ -77,9 +94,9 @@ class TerminalInput {
   std::optional<CursorReport> ask_cursor();
 
   // Before the terminal goes to someone else (the shell, a command): reads
-  // an answer still due, the rest of a sequence under way and the rest of a
-  // sequence that a slow link split after an Esc that was taken alone, so
-  // that none of them reaches the next reader.
+  // an answer still due and the rest of a sequence under way, and the rest
+  // of a sequence that a slow link split after an Esc that was taken alone,
+  // as far as it has come, so that none of them reaches the next reader.
   void settle();
 
  private:
@@ -90,9 +107,12 @@ class TerminalInput {
   // A byte after an Esc that time took alone, while the rest of a sequence
   // could still be coming: the sequence goes on, and is swallowed.
   bool continues_split_sequence(uint8_t byte, uint64_t now) const;
+  // Whether the rest of a sequence split after a lone Esc may still come.
+  bool split_tail_possible(uint64_t now) const;
 
   int in_;
   int out_;
+  InputClock* clock_;
   KeyDecoder decoder_;
   SignalKeys signal_keys_;
   int signal_ = 0;

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "machine/hosted/clock.hpp"
 #include "machine/hosted/environment_value.hpp"
 #include "machine/terminal/child_process.hpp"
+#include "machine/terminal/locale_text.hpp"
 #include "machine/terminal/rescue.hpp"
 #include "machine/terminal/terminal_caps.hpp"
 #include "machine/terminal/write_all.hpp"
@@ -30,28 +30,15 @@ constexpr size_t kStdoutChunk = 4096;
 // While typed-ahead bytes wait unread, poll() cannot tell new ones from them:
 // their count is looked at this often instead.
 constexpr int kTypeAheadCheckMs = 40;
-// A job in the background learns that it came to the foreground by looking
-// this often: the shell's fg sends no signal to a job that was running.
-constexpr int kForegroundCheckMs = 200;
+// How often the hold looks for a change that sends no signal (its job come
+// to the front, modes given back by the copy they were borrowed from).
+constexpr int kHoldCheckMs = 200;
+// How long a program that lost its terminal in front waits for the SIGHUP
+// that the shell passes on.
+constexpr int kHangUpGraceMs = 1000;
 // Printing goes on from the terminal's cursor, kept above the 25th row, so
 // that new lines scroll rows 1-24 and read in order.
 constexpr int kLowestTextRow = EmulatedPc::kRows - 2;
-
-// Entering the alternate screen saves the cursor and leaving it puts the
-// cursor back: a terminal that switches answers both questions with the
-// same place; one that ignores the switch, with the two places the cursor
-// was sent to. The cursor is saved around it all.
-constexpr char kAlternateScreenQuestion[] =
-    "\x1b" "7"
-    "\x1b[?1049h\x1b[1;1H\x1b[?1049l\x1b[6n"
-    "\x1b[?1049h\x1b[1;2H\x1b[?1049l\x1b[6n"
-    "\x1b" "8";
-
-// A job that is not its terminal's foreground job, on that descriptor.
-bool background_on(int fd) {
-  const pid_t owner = tcgetpgrp(fd);
-  return owner >= 0 && owner != getpgrp();
-}
 
 uint64_t lone_esc_delay_from_environment() {
   const bool remote = std::getenv("SSH_TTY") || std::getenv("SSH_CONNECTION");
@@ -68,13 +55,13 @@ int shorter(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
 }  // namespace
 
-// A program started in the background writes its printed lines to its
-// standard output as text, as background jobs do: the screen is the
-// foreground job's.
+// Standard output on a terminal is the adapter's screen, whether or not the
+// job is in front at the start: in the background what is printed comes out
+// as lines, and brought to the front the program draws as it would have.
 TerminalMachine::TerminalMachine(int argc, const char* const* argv)
-    : command_line_(CommandLine::from_arguments(argc, argv)),
+    : command_line_(CommandLine::from_arguments(argc, argv, argument_reader(locale_codeset()))),
       stdin_console_(isatty(STDIN_FILENO) != 0),
-      stdout_console_(isatty(STDOUT_FILENO) != 0 && !background_on(STDOUT_FILENO)),
+      stdout_console_(isatty(STDOUT_FILENO) != 0),
       start_ms_(monotonic_ms()) {
   set_up();
 }
@@ -98,97 +85,66 @@ void TerminalMachine::set_up() {
   signals_installed_ = signals_.install();
   rescue::install();
   if (shows_screen()) start_presenter();
-  take_terminal(false);
+  // Keys typed while the program runs are its own, as a PC's keyboard
+  // buffer keeps them: nothing is echoed, nothing is read but what it needs.
+  if (stdin_console_) hold_.need_keys(KeyUse::kPresses);
+  hold_.settle();
 }
 
 void TerminalMachine::start_presenter() {
   // Only the foreground job may look: the screen is someone else's otherwise.
-  std::optional<ScreenReport> report = tty_.foreground() ? report_screen() : std::nullopt;
+  std::optional<ScreenReport> report = tty_.front() == Front::kOurs ? report_screen() : std::nullopt;
   presenter_.start(tty_.size(), report ? std::optional(report->cells) : std::nullopt);
   reported_cursor_ = report ? std::optional(report->cursor) : std::nullopt;
-  presenter_started_ = true;
 }
 
 void TerminalMachine::tear_down() {
-  hand_over();
+  hold_.give_back();
   if (signals_installed_) signals_.uninstall();
   signals_installed_ = false;
   tty_.close();
   rescue::disarm();
 }
 
-bool TerminalMachine::take_terminal(bool repaint) {
-  if (held_) return true;
-  if (!tty_.foreground()) return false;
-  if (tty_.enter_raw(keys_wanted_) && keys_wanted_) input_.set_signal_keys(tty_.signal_keys());
-  held_ = true;
-  if (presenter_started_ && repaint) tty_.write_screen(presenter_.retake());
-  update_rescue();
-  return true;
-}
-
-void TerminalMachine::hand_over() {
-  if (!held_) return;
-  if (presenter_started_) tty_.write_screen(presenter_.release());
-  leave_terminal();
-}
-
-void TerminalMachine::step_aside(bool stop) {
-  if (!held_) return;
-  if (presenter_started_) {
-    // When the shell took the terminal first (a stop reaches the whole job
-    // at once), it gets only what every terminal needs back: the main
-    // screen, plain colours, the cursor shown.
-    std::string rescue = presenter_.rescue_bytes();
-    std::string bytes = presenter_.step_aside(stop);
-    tty_.write_screen(tty_.foreground() ? bytes : rescue);
-  }
-  leave_terminal();
-}
-
-void TerminalMachine::leave_terminal() {
-  if (tty_.foreground()) input_.settle();
-  tty_.leave_raw();
-  input_.set_signal_keys({});
-  held_ = false;
-  update_rescue();
-}
-
-void TerminalMachine::update_rescue() {
-  if (!held_) {
-    rescue::disarm();
-    armed_rescue_.clear();
-    return;
-  }
-  std::string bytes = presenter_started_ ? presenter_.rescue_bytes() : std::string();
-  if (!armed_rescue_.empty() && bytes == armed_rescue_) return;
-  rescue::arm(tty_.screen_fd(), bytes, tty_.reply_fd(), tty_.raw() ? tty_.original_modes() : nullptr);
-  armed_rescue_ = bytes;
-}
-
 void TerminalMachine::flush() {
-  if (presenter_started_ && held_) {
+  if (shows_screen() && !hold_.drawing_needed() && presenter_.draws_something()) hold_.need_drawing();
+  if (hold_.drawing()) {
     if (!cursor_known_) learn_cursor(false);
-    tty_.write_screen(presenter_.frame());
-    update_rescue();
+    hold_.show(presenter_.frame());
   }
   flush_stdout(false);
 }
 
-void TerminalMachine::flush_stdout(bool at_end) { write_all(STDOUT_FILENO, stdout_text_.take(at_end)); }
+void TerminalMachine::flush_stdout(bool at_end) {
+  for (char c : background_lines_.take()) stdout_text_.put(static_cast<uint8_t>(c));
+  write_all(STDOUT_FILENO, stdout_text_.take(at_end));
+}
 
 [[noreturn]] void TerminalMachine::finish(int status) {
   flush();
   flush_stdout(true);
+  act_on_signals();  // a SIGPIPE from the last write ends the program by it
   tear_down();
   _exit(status);
 }
 
+// Text waiting for standard output goes as far as it goes at once: a reader
+// that does not read must not keep the program from ending.
 [[noreturn]] void TerminalMachine::die_of(int signal, bool whole_job) {
-  flush_stdout(true);
-  step_aside(false);
+  for (char c : background_lines_.take()) stdout_text_.put(static_cast<uint8_t>(c));
+  write_what_fits(STDOUT_FILENO, stdout_text_.take(true));
+  hold_.give_back_interrupted();
   tear_down();
   SignalWatch::die_of(signal, whole_job);
+}
+
+// A shell whose terminal hangs up passes SIGHUP on to its jobs: a program
+// that was in front waits a moment for it, to end by it as the rest of its
+// job does; one that gets none (disowned, nohup) ends as at the end of input.
+[[noreturn]] void TerminalMachine::end_of_input() {
+  if (hold_.lost_in_front() && SignalWatch::honoured(SIGHUP)) wait_input(kHangUpGraceMs, false);
+  act_on_signals();
+  finish(0);
 }
 
 // --- Signals -------------------------------------------------------------------------
@@ -199,12 +155,12 @@ void TerminalMachine::act_on_signals() {
     for (int signal : kTerminatingSignals) {
       if (arrived & SignalWatch::bit(signal)) die_of(signal, false);
     }
-    if (arrived & SignalWatch::bit(SIGWINCH) && presenter_started_) presenter_.resize(tty_.size());
+    if (arrived & SignalWatch::bit(SIGWINCH) && shows_screen()) presenter_.resize(tty_.size());
     if (arrived & SignalWatch::bit(SIGTSTP)) {
       suspend(false);
       continue;  // the resume brings a SIGCONT of its own
     }
-    if (arrived & SignalWatch::bit(SIGCONT)) take_terminal(true);
+    if (arrived & SignalWatch::bit(SIGCONT)) hold_.resume();
   }
 }
 
@@ -218,9 +174,9 @@ void TerminalMachine::act_on_signal_key(int signal) {
 // shell finds it as it left it.
 void TerminalMachine::suspend(bool whole_job) {
   flush_stdout(false);
-  step_aside(true);
+  hold_.step_aside_for_stop();
   SignalWatch::stop(whole_job);
-  take_terminal(true);  // when continued in the foreground; `bg` leaves it to the shell
+  hold_.resume();  // in front again, or `bg`: the terminal stays the shell's
 }
 
 // --- Input -----------------------------------------------------------------------------
@@ -228,13 +184,13 @@ void TerminalMachine::suspend(bool whole_job) {
 bool TerminalMachine::wait_input(int timeout_ms, bool watch_keys) {
   pollfd fds[2];
   nfds_t count = 0;
-  const bool keys = watch_keys && reads_keys();
+  const bool keys = watch_keys && hold_.reads_keys();
   if (keys) fds[count++] = pollfd{input_.fd(), POLLIN, 0};
   const nfds_t wake = count;
   if (SignalWatch::wake_fd() >= 0) fds[count++] = pollfd{SignalWatch::wake_fd(), POLLIN, 0};
   const int ready = poll(fds, count, timeout_ms);
-  if (keys && (fds[0].revents & (POLLHUP | POLLERR))) die_of(SIGHUP, false);  // the terminal is gone
-  act_on_signals();
+  act_on_signals();  // a hang-up that brought SIGHUP ends the program by it
+  if (keys && (fds[0].revents & (POLLHUP | POLLERR))) hold_.lose();  // the terminal is gone
   return ready != 0 && (ready < 0 || (keys && fds[0].revents) || (wake < count && fds[wake].revents));
 }
 
@@ -243,18 +199,22 @@ void TerminalMachine::idle(uint32_t max_ms) {
   flush();
   const uint64_t until = max_ms == kIdleForever ? UINT64_MAX : monotonic_ms() + max_ms;
   for (;;) {
-    if (!held_ && take_terminal(true)) return;  // the job came to the foreground
+    const Hold before = hold_.state();
+    hold_.settle();
+    if (hold_.state() != before) return;  // the job came to the front, or lost the terminal
     // Input is left where it is: only readers of keys take it. Bytes that
-    // arrived since the last look are a key press, which ends the wait.
-    const bool watching = held_ && reads_keys();
+    // arrived since the last look are a key press, which ends the wait; for
+    // a reader of keys, so are bytes it has not read yet.
+    const bool watching = hold_.reads_keys();
     if (watching && input_.note_typed_ahead()) return;
+    if (watching && hold_.key_use() == KeyUse::kRead && input_.pending()) return;
     int timeout = ms_left(until, monotonic_ms());
     if (timeout == 0) return;
     const std::optional<int> due = input_.decision_due_ms();
     if (due) timeout = shorter(timeout, *due);
     const bool typed_ahead = watching && input_.typed_ahead();
     if (typed_ahead) timeout = shorter(timeout, kTypeAheadCheckMs);
-    if (!held_ && tty_.reply_fd() >= 0) timeout = shorter(timeout, kForegroundCheckMs);
+    if (hold_.watches()) timeout = shorter(timeout, kHoldCheckMs);
     if (wait_input(timeout, watching && !typed_ahead)) return;
     if (due && timeout >= *due) return;  // time to decide a lone Esc
   }
@@ -262,18 +222,15 @@ void TerminalMachine::idle(uint32_t max_ms) {
 
 void TerminalMachine::idle_until_ticks(uint32_t ticks) { idle(ms_until_ticks(monotonic_ms() - start_ms_, ticks)); }
 
-void TerminalMachine::want_keys() {
-  if (keys_wanted_) return;
-  keys_wanted_ = true;
-  if (held_ && tty_.raw() && tty_.enter_raw(true)) input_.set_signal_keys(tty_.signal_keys());
-}
-
 bool TerminalMachine::key_ready() {
   act_on_signals();
-  if (!reads_keys()) return false;
-  want_keys();
-  if (!held_) return false;  // another job's terminal: reading it would stop this one
-  if (!input_.read_key()) die_of(SIGHUP, false);  // the terminal is gone
+  hold_.need_keys(KeyUse::kRead);
+  if (hold_.gone()) end_of_input();
+  if (!hold_.reads_keys()) return false;  // another job's terminal: reading it would stop this one
+  if (!input_.read_key()) {
+    hold_.lose();
+    end_of_input();
+  }
   if (int signal = input_.take_signal()) act_on_signal_key(signal);
   return input_.has_key();
 }
@@ -285,7 +242,8 @@ uint16_t TerminalMachine::take_key() {
 
 uint32_t TerminalMachine::key_presses() {
   act_on_signals();
-  if (held_ && reads_keys()) input_.note_typed_ahead();
+  hold_.need_keys(KeyUse::kPresses);
+  if (hold_.reads_keys()) input_.note_typed_ahead();
   return input_.key_presses();
 }
 
@@ -293,8 +251,11 @@ bool TerminalMachine::read_stdin(uint8_t& byte) {
   flush();
   for (;;) {
     act_on_signals();
+    const Hold before = hold_.state();
+    hold_.settle();
+    if (hold_.state() != before) flush();  // the job came to the front: what it shows is drawn
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWatch::wake_fd(), POLLIN, 0}};
-    poll(fds, SignalWatch::wake_fd() >= 0 ? 2 : 1, -1);
+    poll(fds, SignalWatch::wake_fd() >= 0 ? 2 : 1, hold_.watches() ? kHoldCheckMs : -1);
     if (fds[0].revents == 0) continue;
     ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n == 1) return true;
@@ -310,17 +271,19 @@ CursorReport TerminalMachine::find_cursor() {
     return *reported;
   }
   constexpr CursorReport kTopLeft{1, 1};
-  if (!held_ || !tty_.raw()) return kTopLeft;  // the answer would be echoed, or come to another job
+  if (!hold_.drawing() || !tty_.raw()) return kTopLeft;  // the answer would be echoed, or come to another job
   // Keys typed ahead are the next reader's: they are not read to reach the
   // answer behind them. The cursor is taken to be on the last row, the
   // place from which printing on can never write over the user's lines.
-  if (reads_keys() && input_.pending()) return CursorReport{tty_.size().rows, 1};
+  if (tty_.keyboard_fd() >= 0 && input_.pending()) return CursorReport{tty_.size().rows, 1};
   return input_.ask_cursor().value_or(kTopLeft);
 }
 
 void TerminalMachine::learn_cursor(bool to_print) {
   cursor_known_ = true;
-  if (!presenter_started_) return;
+  if (!shows_screen()) return;
+  // Printed text is drawn: the terminal is taken for it, where it is in front.
+  if (to_print && stdout_console_) hold_.need_drawing();
   const CursorReport at = find_cursor();
   int row = at.row - 1;
   if (to_print) presenter_.note_text_cursor();
@@ -339,29 +302,21 @@ CursorPos TerminalMachine::cursor() {
 }
 
 void TerminalMachine::set_cursor(CursorPos pos) {
+  const CursorPos from = pc_.cursor();
   pc_.set_cursor(pos);
   cursor_known_ = true;
+  if (prints_in_background()) background_lines_.cursor_moved(from);
 }
 
 // --- Adapter -------------------------------------------------------------------------------
 
-bool TerminalMachine::alternate_screen_works() {
-  std::vector<CursorReport> answers = input_.ask(kAlternateScreenQuestion, 2);
-  return answers.size() == 2 && answers[0].row == answers[1].row && answers[0].column == answers[1].column;
-}
-
-void TerminalMachine::screen_will_be_restored() {
-  if (!presenter_started_) return;
-  // Without a terminal to ask, or one whose terminfo entry names no alternate
-  // screen, the safe guess: cells given back become blanks.
-  const bool asked = !presenter_.reported() && held_ && tty_.raw() && presenter_.caps().alternate_screen;
-  presenter_.restore_will_follow(asked && alternate_screen_works());
-}
+void TerminalMachine::screen_will_be_restored() { hold_.need_restore(); }
 
 void TerminalMachine::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
   pc_.scroll_up(top, left, bottom, right, lines, attribute);
   const bool full_width = left == 0 && right == EmulatedPc::kColumns - 1;
-  if (!presenter_started_ || !full_width) return;
+  if (!shows_screen() || !full_width) return;
+  if (prints_in_background()) background_lines_.scrolled(top, bottom, lines, pc_.cursor());
   const int height = bottom - top + 1;
   const bool whole_page = top == 0 && bottom >= EmulatedPc::kRows - 1;
   if (whole_page && (lines <= 0 || lines >= height)) presenter_.note_clear(attribute);
@@ -397,7 +352,10 @@ void TerminalMachine::direct_console_out(uint8_t ch) {
   if (!control && pc_.peek16(segment, offset) == 0x0000) pc_.poke8(segment, static_cast<uint16_t>(offset + 1), 0x07);
   pc_.teletype(ch);
   bool scrolls = at.row == EmulatedPc::kRows - 1 && (ch == '\n' || (!control && at.column == EmulatedPc::kColumns - 1));
-  if (scrolls && presenter_started_) presenter_.note_scroll(0, EmulatedPc::kRows - 1, 1);
+  if (scrolls && shows_screen()) presenter_.note_scroll(0, EmulatedPc::kRows - 1, 1);
+  if (!prints_in_background()) return;
+  if (scrolls) background_lines_.scrolled(0, EmulatedPc::kRows - 1, 1, at);
+  else background_lines_.cursor_moved(at);
 }
 
 // --- System services ----------------------------------------------------------------------
@@ -434,19 +392,21 @@ int TerminalMachine::run_program(const char* program, const uint8_t* tail, int l
   flush_stdout(true);
   // Keys still unread in the terminal go to the child; keys the program has
   // read but not taken stay here for it.
-  hand_over();
-  const ChildOutcome outcome = run_and_wait(interpreter(program), command);
-  // An interrupt or a quit that ended the command ends the program too, so
-  // that a calling script stops as well.
-  if (outcome.signal == SIGINT || outcome.signal == SIGQUIT) die_of(outcome.signal, false);
+  hold_.hand_to_command();
+  const ChildOutcome outcome = run_and_wait(interpreter(program), command, hold_.gone() ? -1 : tty_.reply_fd());
+  // An interrupt or a quit that ended the command ends the program and its
+  // job too, so that a calling script stops as well: the terminal's key
+  // reached only the command, which had the terminal.
+  if (outcome.signal == SIGINT || outcome.signal == SIGQUIT) die_of(outcome.signal, true);
   for (int signal : kTerminatingSignals) {
     if (outcome.deferred & SignalWatch::bit(signal)) die_of(signal, false);
   }
   // The terminal shows what the command left: the program goes on over it.
-  if (presenter_started_) start_presenter();
+  background_lines_.none_shown();
+  if (shows_screen()) start_presenter();
   cursor_known_ = false;
-  take_terminal(false);
-  if (held_ && reads_keys()) input_.note_typed_ahead();
+  hold_.take_back_from_command();
+  if (hold_.reads_keys()) input_.note_typed_ahead();
   return outcome.error;
 }
 

@@ -2,10 +2,9 @@
 // by the presenter, keys decoded from the terminal's bytes, the clock, the
 // environment and the shell from POSIX. Every way out (the end, the end of
 // input, a fatal error, a terminating signal, a crash) hands the terminal back
-// as it was found. The terminal is shared with the shell's other jobs: the
-// program takes it only while it is the foreground job, and gives it back
-// for a stop and while a command runs. One per process: it owns the
-// process's signal handlers.
+// as it was found. The terminal is shared with the shell's other jobs: how
+// the program holds it is the hold's one state (terminal_hold.hpp). One per
+// process: it owns the process's signal handlers.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +13,12 @@
 #include "machine/hosted/command_line.hpp"
 #include "machine/hosted/output_text.hpp"
 #include "machine/machine.hpp"
+#include "machine/terminal/background_lines.hpp"
 #include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/presenter.hpp"
 #include "machine/terminal/screen_report.hpp"
 #include "machine/terminal/signals.hpp"
+#include "machine/terminal/terminal_hold.hpp"
 #include "machine/terminal/terminal_input.hpp"
 #include "machine/terminal/tty.hpp"
 
@@ -66,39 +67,28 @@ class TerminalMachine final : public Machine {
   void set_up();
   void tear_down();
 
-  // Takes the terminal (raw mode, the program's picture) when this is the
-  // foreground job; with `repaint`, paints all the program shows. True when
-  // the program holds it.
-  bool take_terminal(bool repaint);
-  // Hands the terminal over with the program's picture on it (a command
-  // runs, the end).
-  void hand_over();
-  // Hands the terminal back to the shell as the shell had it (a stop, an
-  // interruption).
-  void step_aside(bool stop);
-  // The terminal's modes as found, set again; input the next reader must not get, read.
-  void leave_terminal();
-  void update_rescue();
-
   void flush();
+  // Printed text to standard output; the lines printed in the background first.
   void flush_stdout(bool at_end);
   // Waits for input, a signal or `timeout_ms` (-1 for ever); reads nothing.
   // With `watch_keys` false only signals and the time end the wait. True
   // when input or a signal ended it.
   bool wait_input(int timeout_ms, bool watch_keys);
   void act_on_signals();
-  // The program reads keys: from now on the terminal's signal keys come as
-  // keys too, so that they act in their turn, after the keys before them.
-  void want_keys();
   void act_on_signal_key(int signal);
   void suspend(bool whole_job);
   [[noreturn]] void finish(int status);
   // Hands the terminal back, then ends by `signal` (the whole job with it,
   // when `whole_job`), as the shell's conventions want.
   [[noreturn]] void die_of(int signal, bool whole_job);
+  // A reader of keys whose terminal hung up: the end of its input, as at the
+  // end of redirected input.
+  [[noreturn]] void end_of_input();
 
-  bool reads_keys() const { return tty_.keyboard_fd() >= 0; }
   bool shows_screen() const { return tty_.screen_fd() >= 0; }
+  // Printing goes to the adapter while another job is in front: what it
+  // adds comes out as plain lines.
+  bool prints_in_background() const { return stdout_console_ && hold_.state() == Hold::kBackground; }
   // Finds where the terminal's cursor is, for the adapter's cursor. When the
   // program is `to_print` there, room is made first: the cursor comes to
   // stand above the 25th row, so that lines printed read in order below the
@@ -106,29 +96,26 @@ class TerminalMachine final : public Machine {
   void learn_cursor(bool to_print);
   // Where the terminal's cursor is, 1-based.
   CursorReport find_cursor();
-  bool alternate_screen_works();
   // Starts the presenter afresh from what the terminal shows now, where it can tell.
   void start_presenter();
 
   EmulatedPc pc_;
   Presenter presenter_{pc_};
+  BackgroundLines background_lines_{pc_};
   CommandLine command_line_;
   Tty tty_;
   SignalWatch signals_;
   // Keys typed during a wait stay in the terminal for the next reader (the
   // command tamsel runs), yet the pause sees them go down.
   TerminalInput input_{-1, -1};
+  TerminalHold hold_{tty_, input_, presenter_, background_lines_};
   OutputText stdout_text_;
   bool stdin_console_ = false;
   bool stdout_console_ = false;
   bool signals_installed_ = false;
-  bool held_ = false;  // raw mode and the presenter's picture, until released
-  bool presenter_started_ = false;
-  bool keys_wanted_ = false;
   bool cursor_known_ = false;
   // The cursor the terminal reported with its contents, until it is used.
   std::optional<CursorReport> reported_cursor_;
-  std::string armed_rescue_;
   uint64_t start_ms_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "machine/terminal/tty.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,24 +12,53 @@
 namespace kt {
 namespace {
 
-// Sets the modes with SIGTTOU held back: should the shell take the terminal
-// between the check for the foreground and this call, the job must not stop
+// The raw modes of these programs carry a mark: the erase and the kill
+// characters both Ctrl-_, which no one sets by hand (erase and kill on one
+// key) and which do nothing without line editing. A copy that finds the
+// mark knows that the terminal's modes are another copy's, not the user's.
+constexpr cc_t kMark = 0x1F;
+
+bool marked(const termios& modes) { return modes.c_cc[VERASE] == kMark && modes.c_cc[VKILL] == kMark; }
+
+// Runs `call` with SIGTTOU held back: should the shell take the terminal
+// between the check for the foreground and the call, the job must not stop
 // in the middle of handing the terminal over.
-int set_modes(int fd, const termios& modes, int when) {
+template <typename Call>
+int with_ttou_held(Call call) {
   sigset_t ttou, previous;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previous);
   int result;
-  do result = tcsetattr(fd, when, &modes);
+  do result = call();
   while (result != 0 && errno == EINTR);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;
 }
 
+int set_modes(int fd, const termios& modes, int when) {
+  return with_ttou_held([&] { return tcsetattr(fd, when, &modes); });
+}
+
 int character(const termios& modes, int index) {
   const cc_t c = modes.c_cc[index];
   return c == _POSIX_VDISABLE ? -1 : c;
+}
+
+termios raw_from(const termios& found, RawModes wanted) {
+  termios raw = found;
+  // No flow control, 8 bits. ICRNL stays as the user had it: Enter may arrive
+  // as LF (the decoder takes both), and lines typed ahead for a later command
+  // end as that command expects.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR | ISTRIP);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);  // bytes at once, no echo, no Ctrl-V
+  raw.c_cflag |= CS8;
+  if (!wanted.output_processing) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cc[VMIN] = 1;  // reads follow poll(), so they never wait
+  raw.c_cc[VTIME] = 0;
+  if (wanted.signal_keys_as_bytes) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  raw.c_cc[VERASE] = raw.c_cc[VKILL] = kMark;
+  return raw;
 }
 
 }  // namespace
@@ -45,55 +73,68 @@ void Tty::open(bool show_screen) {
   if (screen_ < 0) screen_ = opened_;
 }
 
+void Tty::use(int keyboard_fd, int screen_fd, int control_fd) {
+  keyboard_ = keyboard_fd;
+  screen_ = screen_fd;
+  control_ = control_fd;
+}
+
 void Tty::close() {
-  leave_raw();
+  give_back();
   if (opened_ >= 0) ::close(opened_);
   opened_ = keyboard_ = screen_ = control_ = -1;
 }
 
-bool Tty::foreground() const {
-  if (control_ < 0) return true;
+void Tty::forget() {
+  forget_modes();
+  if (opened_ >= 0) ::close(opened_);
+  opened_ = keyboard_ = screen_ = control_ = -1;
+}
+
+// A terminal that is not the controlling one has no jobs (ENOTTY): it counts
+// as ours. One that hung up answers EIO.
+Front Tty::front() const {
+  if (control_ < 0) return Front::kOurs;
   const pid_t owner = tcgetpgrp(control_);
-  return owner < 0 || owner == getpgrp();
+  if (owner < 0) return errno == ENOTTY ? Front::kOurs : Front::kGone;
+  return owner == getpgrp() ? Front::kOurs : Front::kOtherJob;
 }
 
+// Borrowed modes keep the user's signal characters, whether or not the copy
+// that set them let them raise signals.
 SignalKeys Tty::signal_keys() const {
-  if (!saved_ || !(original_.c_lflag & ISIG)) return {};
-  return {character(original_, VINTR), character(original_, VQUIT), character(original_, VSUSP)};
+  termios modes = found_;
+  if (!raw_ || (borrowed_ && tcgetattr(control_, &modes) != 0)) return {};
+  if (!borrowed_ && !(modes.c_lflag & ISIG)) return {};
+  return {character(modes, VINTR), character(modes, VQUIT), character(modes, VSUSP)};
 }
 
-bool Tty::enter_raw(bool signal_keys_as_bytes) {
-  if (control_ < 0 || !foreground()) return false;
-  if (!saved_) {
-    if (tcgetattr(control_, &original_) != 0) return false;
-    saved_ = true;
+bool Tty::set_raw(RawModes wanted) {
+  if (control_ < 0) return false;
+  if (!raw_) {
+    termios now{};
+    if (tcgetattr(control_, &now) != 0) return false;
+    borrowed_ = marked(now);
+    if (!borrowed_) found_ = now;
   }
-  termios raw = original_;
-  // No flow control, 8 bits. ICRNL stays as the user had it: Enter may arrive
-  // as LF (the decoder takes both), and lines typed ahead for a later command
-  // end as that command expects.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR | ISTRIP);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);        // bytes at once, no echo, no Ctrl-V
-  raw.c_cflag |= CS8;
-  // The presenter writes every carriage return itself: without output
-  // processing a line feed is one byte. Plain lines (no screen shown) keep it.
-  if (screen_ >= 0) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_cc[VMIN] = 1;  // reads follow poll(), so they never wait
-  raw.c_cc[VTIME] = 0;
-  // Ctrl-C, Ctrl-\ and Ctrl-Z stay the terminal's signals, unless the
-  // program reads them: a signal reaches the whole job at once, before the
-  // program could hand the terminal back.
-  if (signal_keys_as_bytes) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-  if (set_modes(control_, raw, TCSANOW) != 0) return false;
+  if (borrowed_) {
+    raw_ = true;
+    return true;
+  }
+  if (set_modes(control_, raw_from(found_, wanted), TCSANOW) != 0) return false;
   raw_ = true;
   return true;
 }
 
-void Tty::leave_raw() {
+void Tty::give_back() {
   if (!raw_) return;
-  // Another job's terminal (the shell took it back first) keeps its modes.
-  if (foreground()) set_modes(control_, original_, TCSADRAIN);
-  raw_ = false;
+  if (!borrowed_) set_modes(control_, found_, TCSADRAIN);
+  raw_ = borrowed_ = false;
+}
+
+bool Tty::modes_taken() const {
+  termios now{};
+  return raw_ && tcgetattr(control_, &now) == 0 && !marked(now);
 }
 
 TerminalSize Tty::size() const {
@@ -108,6 +149,10 @@ TerminalSize Tty::size() const {
 
 void Tty::write_screen(const std::string& bytes) const {
   if (screen_ >= 0) write_all(screen_, bytes);
+}
+
+bool set_foreground_group(int fd, pid_t group) {
+  return with_ttou_held([&] { return tcsetpgrp(fd, group); }) == 0;
 }
 
 }  // namespace kt

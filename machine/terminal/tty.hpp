@@ -1,7 +1,9 @@
 // The terminal the program runs on: which descriptors carry keys, the screen
-// and the terminal's replies; raw mode and its undo; the size.
+// and the terminal's replies; who is in front at it; raw mode and its undo;
+// the size.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <string>
@@ -10,6 +12,25 @@
 #include "machine/terminal/terminal_input.hpp"
 
 namespace kt {
+
+// Who the terminal belongs to at the moment.
+enum class Front : uint8_t {
+  kOurs,      // this job is in front (or the terminal has no jobs: not the controlling one)
+  kOtherJob,  // another job of the session is in front
+  kGone,      // the terminal hung up
+};
+
+// The raw modes the program asks for.
+struct RawModes {
+  // Ctrl-C, Ctrl-\ and Ctrl-Z arrive as bytes (signal_keys() names them), for
+  // a program that reads every key and acts on them in order; else they
+  // stay the terminal's signals.
+  bool signal_keys_as_bytes = false;
+  // Output processing (a line feed also returns the carriage) as the user
+  // had it; off while the presenter draws, which writes every carriage
+  // return itself.
+  bool output_processing = true;
+};
 
 class Tty {
  public:
@@ -25,33 +46,46 @@ class Tty {
   // cannot show a screen (`show_screen` false) is used only for keys, from
   // standard input.
   void open(bool show_screen);
-  // Closes what open() opened; safe twice.
+  // The same with the descriptors given (-1: none), for tests; none is closed here.
+  void use(int keyboard_fd, int screen_fd, int control_fd);
+  // Closes what open() opened, after giving the modes back; safe twice.
   void close();
+  // The terminal went away: nothing is set or given back there any more,
+  // and its descriptors are not used.
+  void forget();
 
   int keyboard_fd() const { return keyboard_; }  // -1: keys come from nowhere
   int screen_fd() const { return screen_; }      // -1: nothing is shown
   int reply_fd() const { return control_; }      // -1: no terminal at all
 
-  // Whether this process's group is the terminal's foreground job, so that it
-  // may set the terminal's modes and read from it. A terminal that is not the
-  // controlling one has no jobs: it counts as ours.
-  bool foreground() const;
+  Front front() const;
 
-  // Raw mode: no line editing, no echo, no flow control, CR arrives as CR,
-  // eight-bit bytes. Ctrl-C, Ctrl-\ and Ctrl-Z raise their signals, unless
-  // `signal_keys_as_bytes`: then they arrive as bytes (signal_keys() names
-  // them), for a program that reads every key to act on them in order. The
-  // modes found the first time are kept for leave_raw(). False when there is
-  // no terminal, it refuses, or it belongs to another job.
-  bool enter_raw(bool signal_keys_as_bytes);
-  // Puts back the modes found; nothing when not in raw mode, so safe twice.
-  // Input typed ahead stays for whoever reads next.
-  void leave_raw();
+  // Sets raw mode: no line editing, no echo, no flow control, eight-bit
+  // bytes, each byte readable at once. The first time after give_back()
+  // the modes found are kept to be given back, unless another copy of these
+  // programs holds the terminal in its raw modes: then they are used as
+  // they are, and that copy gives the terminal back. False when there is
+  // no terminal or it refuses.
+  bool set_raw(RawModes modes);
+  // Puts back the modes found (with SIGTTOU held back, so that a job that
+  // lost the terminal meanwhile does not stop); nothing when not raw or the
+  // modes were another copy's.
+  void give_back();
   bool raw() const { return raw_; }
+  // The modes are someone else's now (set by the shell, or by the copy they
+  // were borrowed from): there is nothing to give back.
+  void forget_modes() { raw_ = borrowed_ = false; }
+  // Raw, yet the terminal's modes are no longer those of a copy of these
+  // programs: someone else set them (the shell, after a stop that the
+  // program did not see), or the copy they were borrowed from gave them back.
+  bool modes_taken() const;
+  // The modes were found in another copy's hands.
+  bool borrowed() const { return borrowed_; }
   // The terminal's own signal characters, when its modes raised signals.
   SignalKeys signal_keys() const;
-  // The modes found, for a last-resort restore; nothing before they are known.
-  const termios* original_modes() const { return saved_ ? &original_ : nullptr; }
+  // The modes to give back, for a last-resort restore; nothing when there
+  // are none to give back.
+  const termios* modes_to_give_back() const { return raw_ && !borrowed_ ? &found_ : nullptr; }
 
   // The screen's size; 80 x 25 when it cannot be told.
   TerminalSize size() const;
@@ -64,8 +98,13 @@ class Tty {
   int control_ = -1;
   int opened_ = -1;  // /dev/tty, when this opened it
   bool raw_ = false;
-  bool saved_ = false;
-  termios original_{};
+  bool borrowed_ = false;
+  termios found_{};
 };
+
+// Makes `group` the foreground process group of the terminal `fd`, with
+// SIGTTOU held back (a job that is not in front may hand the terminal on
+// too). False when the terminal refuses.
+bool set_foreground_group(int fd, pid_t group);
 
 }  // namespace kt

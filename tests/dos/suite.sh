@@ -3,20 +3,53 @@
 # under DOSBox's own command interpreter, branch on their exit status with IF
 # ERRORLEVEL and write what they saw to files. One DOSBox start runs all the
 # cases of an adapter (colour, then monochrome). The cases of cases.txt run on
-# the sim machine too, and the screens must be the same cell for cell.
-#   suite.sh DOS_BUILD_DIR SIM_CASE
+# the sim machine too, and the screens must be the same cell for cell. First
+# the images themselves: 8086 code before the processor check, no x87 code,
+# and their start on an emulated 8086, 286 and 386.
+#   suite.sh DOS_BUILD_DIR SIM_CASE CPU_MODEL
 set -euo pipefail
-dos_build=$(cd "${1:?the dos build directory}" && pwd)
-sim_case=${2:?the sim_case tool}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../suite_lib.sh"
+require_tree "${1:?the dos build directory}/KORVEL.COM" "make dos"
+dos_build=$(cd "$1" && pwd)
+sim_case=${2:?the sim_case tool}
+cpu_model=${3:?the cpu_model tool}
 source "$here/dosbox.sh"
+require "$cpu_model" "tools/install-deps dos installs libx86emu-dev"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drive=$work/c
 mkdir -p "$drive"
 cp "$dos_build"/*.COM "$drive"/
 
+
+# The images. Before the processor check (from the entry at 100h to
+# cpu_checked) only 8086 instructions: none of the 80186's and later first
+# bytes (0Fh; 60h-6Fh: PUSHA to OUTS, the FS, GS, operand and address size
+# prefixes; C0h, C1h, C8h, C9h), and only the mnemonics the check needs. And
+# no x87 instruction (D8h-DFh, WAIT) anywhere in the code: a 386 without a
+# 387 runs them all.
+readonly kAllowed8086='^(pushf|popf|push|pop|xor|mov|and|cmp|test|je|jne|int)$'
+instructions() {  # instructions ELF [START STOP]: the mnemonics of .text, one a line
+  objdump -d -j .text -Mi8086 ${2:+--start-address=$2 --stop-address=$3} "$1" |
+    awk -F'\t' 'NF >= 3 { split($3, word, " "); print $2 "\t" word[1] }'
+}
+for program in KORVEL TAMSEL; do
+  elf=$dos_build/machine/dos/$program.elf
+  checked=0x$(nm "$elf" | awk '$3 == "cpu_checked" {print $1}')
+  before=$(instructions "$elf" 0x100 "$checked")
+  others=$(awk -F'\t' -v allowed="$kAllowed8086" '$2 !~ allowed || $1 ~ /^(0f|6[0-9a-f]|c[0189]) / {print $2}' <<<"$before")
+  check "$program.COM: 8086 instructions only before the processor check ($(wc -l <<<"$before") of them)" "" \
+    "$(sort -u <<<"$others" | paste -sd ' ')"
+  check "$program.COM: no x87 instruction" "" \
+    "$(instructions "$elf" | awk -F'\t' '$2 ~ /^(f|wait)/ {print $2}' | sort -u | paste -sd ' ')"
+  for cpu in 8086 286; do
+    check "$program.COM on the $cpu: the message, then the end with status 0" \
+      '\r\nRequires an 80386 or later\r\n|INT 20h' "$("$cpu_model" "$dos_build/$program.COM" "$checked" $cpu)"
+  done
+  check "$program.COM on the 386: on to the 386 code" "|386 code at $(printf '%04X' "$checked")" \
+    "$("$cpu_model" "$dos_build/$program.COM" "$checked" 386)"
+done
 
 # Paragraphs that DOSBox's COMMAND.COM needs at the most, its environment included.
 readonly kInterpreterRoom=200
@@ -31,12 +64,14 @@ declare -A key_code=(
   [UP]=4800 [DOWN]=5000 [GREYUP]=48E0 [ENTER]=1C0D [ESC]=011B [F1]=3B00 [A]=1E61 [SPACE]=3920)
 key_codes() { local codes=() k; for k in ${1//,/ }; do codes+=("${key_code[$k]}"); done; echo "${codes[*]}"; }
 
-# The BIOS tick count at which DOS reads hh:mm:ss.10 (DOSBox turns ticks into
-# hundredths as ticks * 5 * 65536 / 59659).
+# The BIOS tick count at which DOS reads hh:mm:ss.cc, .10 when no hundredths
+# are given (DOSBox turns ticks into hundredths as ticks * 5 * 65536 / 59659).
 ticks_at() {
-  local h=${1%%:*} rest=${1#*:}
+  local time=$1 cc=10
+  [[ $time != *.* ]] || { cc=${time#*.}; time=${time%.*}; }
+  local h=${time%%:*} rest=${time#*:}
   local m=${rest%%:*} s=${rest#*:}
-  local hundredths=$(( ((10#$h * 60 + 10#$m) * 60 + 10#$s) * 100 + 10 ))
+  local hundredths=$(( ((10#$h * 60 + 10#$m) * 60 + 10#$s) * 100 + 10#$cc ))
   echo $(( (hundredths * 59659 + 327679) / 327680 ))
 }
 
@@ -66,6 +101,43 @@ table_cases() {
     echo "CALL STATUS $name.ST"
     echo "SCRDUMP $name.AFT"
   done
+}
+
+# tamsel's waits with the clock set near the target, on the console and to a
+# file: the hour phase with keys pressed every 9 ticks at the keyboard
+# controller (to a file, with the BIOS buffer full, so that only a hook on
+# the keyboard's interrupt sees them), the minute phase, the screen while
+# the command runs (a batch file of one SCRDUMP) and a cursor shape other
+# than the default put back; and the keyboard's vector as it was after a
+# pause's end, a fatal report and while tamsel's command runs.
+waiting_cases() {
+  printf '@SCRDUMP HOURCON.RUN\n' | dos_lines >"$drive/HOURSCR.BAT"
+  printf '@SCRDUMP MINCON.RUN\n' | dos_lines >"$drive/MINSCR.BAT"
+  local full_buffer
+  full_buffer=$(printf "${key_code[A]} %.0s" {1..15})
+  cat <<END
+KBDVEC > VEC0.TXT
+PAUSEPRB 1 > NUL
+KBDVEC > VEC1.TXT
+PAUSEPRB 1 /F > VECFAIL.TXT
+KBDVEC > VEC2.TXT
+SETTICKS $(ticks_at 10:59:58.60)
+KEYS $full_buffer
+KEYS /W9 /P20
+TAMSEL 11:00 KBDVEC > HOURRED.TXT
+KEYS /F
+SETTICKS $(ticks_at 10:58:57.60)
+TAMSEL 10:59 KBDVEC > MINRED.TXT
+SHAPE 0007
+SETTICKS $(ticks_at 10:59:58.60)
+KEYS /W9 /P20
+TAMSEL 11:00 HOURSCR.BAT
+SCRDUMP HOURCON.AFT
+KEYS /F
+SETTICKS $(ticks_at 10:58:58.60)
+TAMSEL 10:59 MINSCR.BAT
+SHAPE 0607
+END
 }
 
 # Cases checked against what the programs are defined to do, not the sim:
@@ -121,7 +193,10 @@ run_dosbox() {
     echo "@ECHO OFF"
     echo "CLS"
     table_cases "$1"
-    if [ "$1" = colour ]; then colour_checks; fi
+    if [ "$1" = colour ]; then
+      waiting_cases
+      colour_checks
+    fi
     echo "ECHO done>${1^^}.END"
   } | dos_lines >"$drive/RUN.BAT"
   dosbox_run "$drive" "$2"
@@ -192,6 +267,44 @@ check "a pause across midnight lasts its 18 ticks" 1 "$(( ${ticks:-999} >= 18 &&
 check "the BIOS count restarted at midnight during it" 1 "${wrapped:-none}"
 
 check "DOS 2.0: the version message" "|Requires DOS 2.10 or later" "$(text VER20.TXT | paste -sd'|')"
+
+# tamsel's waits.
+clock_lines() { text "$1" | grep -E '^[0-9]{2}:[0-9]{2}:[0-9]{2}$' || true; }
+# The seconds from the first clock text to hh:mm:ss, one a line.
+seconds_until() {
+  local first=$1 last=$2
+  local from=$(( 10#${first:0:2} * 3600 + 10#${first:3:2} * 60 + 10#${first:6:2} ))
+  local to=$(( 10#${last:0:2} * 3600 + 10#${last:3:2} * 60 + 10#${last:6:2} )) t
+  for ((t = from; t <= to; t++)); do printf '%02d:%02d:%02d\n' $((t / 3600)) $((t / 60 % 60)) $((t % 60)); done
+}
+hour=$(clock_lines HOURRED.TXT)
+check "hour phase to a file, the BIOS buffer full: the keys it drops end the pauses ($(wc -l <<<"$hour") clock lines)" 1 \
+  "$(awk 'END { print (NR >= 3 && $0 >= "10:59:58" && $0 <= "11:00:02") }' <<<"$hour")"
+vector=$(text VEC0.TXT)
+check "tamsel's command runs with the keyboard's vector as tamsel found it" "$vector" \
+  "$(text HOURRED.TXT | grep -E '^[0-9A-F]{4}:[0-9A-F]{4}$' || true)"
+check "the keyboard's vector put back at a pause's end" "$vector" "$(text VEC1.TXT)"
+check "the keyboard's vector as it was at a fatal report after a pause" "$vector" "$(text VEC2.TXT)"
+check "that fatal report" 1 "$(text VECFAIL.TXT | count '^Illegal function call in module PAUSEPRB')"
+minute=$(clock_lines MINRED.TXT)
+check "minute phase to a file: one clock line a second, to 10:59:00" "$(seconds_until "$(head -1 <<<"$minute")" 10:59:00)" \
+  "$minute"
+check "minute phase to a file: from 10:58:58 or 10:58:59" 1 "$(grep -cE '^10:58:5[89]$' <<<"$(head -1 <<<"$minute")")"
+shape_of() { od -An -tx2 -j4002 -N2 "$drive/$1" | tr -d ' '; }
+screen=$("$sim_case" show "$drive/HOURCON.RUN")
+rows=$(sed -n 1,2p <<<"$screen" | sed 's/ *$//' | paste -sd'|')
+check "hour phase on the console: the clock on rows 1 and 2 as the command runs ($rows)" 1 \
+  "$(grep -cE '^11:00:0[0-2]  Standby\.\.\.\|11:00:0[0-2]$' <<<"$rows")"
+check "the cursor shown in its normal shape while the command runs" 0607 "$(shape_of HOURCON.RUN)"
+check "a cursor shape other than the default put back at the end" 0007 "$(shape_of HOURCON.AFT)"
+screen=$("$sim_case" show "$drive/MINCON.RUN")
+check "minute phase on the console: row 1 at 10:59:00, row 2 empty" "10:59:00  Standby...|" \
+  "$(sed -n 1,2p <<<"$screen" | sed 's/ *$//' | paste -sd'|')"
+
+# korvel on the monochrome adapter: the grey scheme's cells.
+attribute_at() { od -An -tx1 -j$((2 * (($2 - 1) * 80 + $3 - 1) + 1)) -N1 "$drive/$1" | tr -d ' '; }
+check "monochrome adapter: window 07h (normal), bar 70h (reverse video)" "07 07 70 07" \
+  "$(attribute_at MONOPICK.AFT 5 9) $(attribute_at MONOPICK.AFT 6 10) $(attribute_at MONOPICK.AFT 7 10) $(attribute_at MONOPICK.AFT 8 12)"
 check "DOS 1: the end without a message" "" "$(text VER10.TXT)"
 
 end_suite

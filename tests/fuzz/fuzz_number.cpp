@@ -1,7 +1,6 @@
 // Text to number, the rounding to an integer and tamsel's time word, on the
 // sim machine: any text either gives a number or ends the program with a
-// fatal error report, never anything else.
-#include <cmath>
+// fatal error report, never anything else; plain integers are read exactly.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -32,18 +31,20 @@ void read_number(Machine& machine, const uint8_t* data, size_t size) {
   std::vector<uint8_t> strings(8192);
   Runtime rt(machine, strings.data(), static_cast<uint16_t>(strings.size()), "FUZZ");
   const Text text(rt, data, static_cast<Int>(size));
-  const double value = to_number(rt, text);
-  if (std::isnan(value) || std::isinf(value)) std::abort();
-  if (long exact = 0; plain_integer(data, size, exact) && value != static_cast<double>(exact)) std::abort();
+  const Number value = to_number(rt, text);
+  if (long exact = 0; plain_integer(data, size, exact) &&
+                      (value.whole != static_cast<uint32_t>(std::labs(exact)) || value.fraction != Fraction::kBelowHalf)) {
+    std::abort();
+  }
 
   Text hour, minute;
   if (read_time_word(rt, text, hour, minute)) {
-    const double h = to_number(rt, hour), m = to_number(rt, minute);
+    const Int h = round_to_int(rt, to_number(rt, hour)), m = round_to_int(rt, to_number(rt, minute));
     if (hour.length() != 2 || minute.length() != 2 || h < 0 || h > 23 || m < 0 || m > 59) std::abort();
   }
 
   const Int rounded = round_to_int(rt, value);  // ends the program when out of range
-  if (std::fabs(rounded - value) > 0.5) std::abort();
+  if ((rounded < 0) != value.negative && rounded != 0) std::abort();
   rt.end();
 }
 

@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 7: run.presenter.restore_will_follow(caps.alternate_screen); break;
       case 8: {
         // A stop, the shell writing over its screen, the program back.
-        run.feed(run.presenter.step_aside(in.next() & 1));
+        run.feed(in.next() & 1 ? run.presenter.give_back_for_stop() : run.presenter.give_back_interrupted());
         run.vt.write(0, 0, std::string(static_cast<size_t>(run.size.columns), '$'));
         run.feed(run.presenter.retake());
         run.check();
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           run.presenter.make_room(1 + in.next() % 5);
         } else {
           // A child runs and writes; the program goes on over what it left.
-          run.feed(run.presenter.release());
+          run.feed(run.presenter.hand_over());
           run.vt.write(run.size.rows - 1, 0, std::string(static_cast<size_t>(run.size.columns), '%'));
           run.presenter.forget_contents();
         }

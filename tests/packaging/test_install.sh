@@ -16,7 +16,7 @@ fail() {
 }
 
 # check_tree DIR: bin/ and share/man/man1/ under DIR hold working programs
-# and pages. TERM=dumb keeps the programs off any terminal the test runs in.
+# and pages, share/doc/korvel-tamsel/ the license. TERM=dumb keeps the programs off any terminal the test runs in.
 check_tree() {
   local dir=$1 program page out status
   for program in korvel tamsel; do
@@ -28,6 +28,8 @@ check_tree() {
     [[ $out == *NAME*SYNOPSIS*DESCRIPTION* ]] || fail "man -l $page: sections missing"
     [ ! -s "$WORK/man.err" ] || fail "man -l $page: $(cat "$WORK/man.err")"
   done
+  cmp -s "$dir/share/doc/korvel-tamsel/copyright" "$(dirname "$0")/../../LICENSE" ||
+    fail "$dir/share/doc/korvel-tamsel/copyright is not the license"
   status=0
   printf 'x\r' | TERM=dumb "$dir/bin/korvel" 10 5 yes no >/dev/null || status=$?
   [ "$status" = 1 ] || fail "$dir/bin/korvel: exit status $status for CR, expected 1"

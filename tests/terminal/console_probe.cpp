@@ -21,8 +21,8 @@
 //   clock           print the clock text
 //   status N        the exit status of the end
 //   fail            stop with a fatal error
-//   crash HOW       crash: "segv" (SIGSEGV), "abort", or "throw" (an
-//                   exception nobody catches)
+//   crash HOW       crash: "segv" (SIGSEGV), "abort", "throw" (an
+//                   exception nobody catches), or "overflow" (the stack)
 //
 // After the last action the program ends as the programs do.
 #include <cstdio>
@@ -97,8 +97,19 @@ void restore_page(kt::Machine& machine, const std::vector<uint16_t>& page) {
   machine.exit(99);
 }
 
+// Deeper and deeper until the stack runs out (the depth never reaches
+// `limit`). Each call reads its caller's frame, which therefore stays.
+[[gnu::noinline]] int recurse(int depth, int limit, volatile char* caller) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth + caller[0]);
+  if (depth >= limit) return frame[0];
+  return recurse(depth + 1, limit, frame) + frame[0];
+}
+
 void crash(kt::TerminalMachine& machine, const std::string& how) {
   machine.idle(0);  // what was drawn is on the terminal
+  volatile char start[1] = {0};
+  if (how == "overflow") recurse(0, std::atoi("2147483647"), start);
   if (how == "segv") raise(SIGSEGV);
   if (how == "abort") std::abort();
   if (how == "throw") throw std::runtime_error("nobody catches this");

@@ -16,19 +16,11 @@ import sys
 import termios
 import time
 
+from suite_checks import check, end_suite
+
 BIN = sys.argv[1] if len(sys.argv) > 1 else "build/bin"
 QUESTION = b"\x1b[6n"
 POLL_S = 0.005
-failures = 0
-
-
-def check(name, expected, actual):
-    global failures
-    if expected == actual:
-        print(f"ok   {name}")
-    else:
-        failures += 1
-        print(f"FAIL {name}\n  expected: {expected!r}\n  actual:   {actual!r}")
 
 
 class Session:
@@ -231,7 +223,4 @@ for label, env in (("local", {}), ("SSH session", {"SSH_TTY": "/dev/pts/9"}), ("
     print(f"  lone Esc, {label}: terminal handed back after {shown * 1000:.0f} ms, program ended after "
           f"{ended * 1000:.0f} ms (median of 5)")
 
-if failures:
-    print(f"{failures} check(s) failed")
-    sys.exit(1)
-print("all checks passed")
+end_suite()

@@ -59,21 +59,19 @@ send "clear; $korvel 10 5 a b </dev/null & wait \$!; echo rc=\$?"
 wait_for '^rc='
 check "korvel in the background, no input: ends with 0" "rc=0" "$(screen | grep -o '^rc=[0-9]*')"
 
-# Brought to the foreground, a waiting tamsel takes the terminal: raw mode,
-# a key ends its pause (the clock shows again), Ctrl-C ends it.
+# Brought to the foreground, a program waiting in a pause takes the terminal:
+# raw mode, a key ends its pause and stays for the next read, Ctrl-C ends it.
 start_pane
-send "stty -a >before; $(at 10:59:30) 11:00 ./Run-Me.sh & echo \$! >bg.pid"
-wait_for '^Current Time'
-within 5 eval 'pane_pgrep -x tamsel >/dev/null'
+send "stty -a >before; $PROBE line waiting pause 60 line resumed key key & echo \$! >bg.pid"
+wait_for 'waiting$'
 send "stty -a >during; echo written"
 wait_for '^written'
 check "waiting in the background: not stopped, modes untouched" "S|" \
-  "$(state_of "$(pane_pgrep -n -x tamsel)" | cut -c1)|$(cd "$WORK" && diff before during)"
+  "$(state_of "$(cat "$WORK/bg.pid")" | cut -c1)|$(cd "$WORK" && diff before during)"
 send "fg"
-within 5 eval '[ "$(tty_modes | grep -c -- "-icanon")" = 1 ]' || fail "fg: tamsel did not take the terminal"
-clocks=$(rows_matching '^10:59:3')
+within 5 eval '[ "$(tty_modes | grep -c -- "-icanon")" = 1 ]' || fail "fg: the program did not take the terminal"
 press z
-within 5 eval '[ "$(rows_matching "^10:59:3")" != "$clocks" ]' || fail "fg: a key did not end the pause"
+wait_for '^key 7A' || fail "fg: a key did not end the pause, or did not stay for the next read"
 press C-c
 wait_idle
 send "echo rc=\$?; stty -a >after"
@@ -193,13 +191,13 @@ for signal in INT TERM HUP QUIT; do
 done
 
 # --- 7. Crashes -------------------------------------------------------------------
-for how in segv abort throw; do
+for how in segv abort throw overflow; do
   start_pane
   send "stty -a >before; $PROBE clear save line ready crash $how"
   wait_idle
   send "echo rc=\$?; stty -a >after"
   wait_for '^rc='
-  status=$([ $how = segv ] && echo 139 || echo 134)
+  status=$([ $how = segv ] || [ $how = overflow ] && echo 139 || echo 134)
   check "crash ($how): status, modes, main screen, cursor shown" "rc=$status||0 1" \
     "$(screen | grep -o '^rc=[0-9]*')|$(cd "$WORK" && diff before after)|$(pane '#{alternate_on} #{cursor_flag}')"
 done

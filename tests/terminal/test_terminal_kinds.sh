@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # korvel and tamsel on terminals of every kind (tmux, 80 x 25), cell by cell:
-# without colour (NO_COLOR, a VT100) the menu in the monochrome adapter's
+# without colour (NO_COLOR, a VT100) the menu in a monochrome display's
 # renditions, its bar still distinct; on a terminal that cannot place the
-# cursor (TERM=dumb, unset, unknown) nothing is drawn, korvel still answers
-# its keys and tamsel prints plain lines; in a C locale frames come from the
+# cursor (TERM=dumb or unset) nothing is drawn, korvel still answers its keys
+# and tamsel prints plain lines; a TERM without a terminfo entry gets the
+# ECMA-48 basics (colours, UTF-8 frames); in a C locale frames come from the
 # terminal's line-drawing set, or as ASCII where it has none, and no byte above
 # 7Fh is sent; on a light background the PC's normal text (07h) reads back in
 # the terminal's own colours while the menu keeps the PC's.
@@ -47,17 +48,17 @@ only_default_colours() {
   [ -z "$others" ] || fail "$1: cells in colours of their own: $others"
 }
 
-# --- Without colour: the monochrome adapter's renditions ------------------------
+# --- Without colour: the roles of a monochrome display ---------------------------
 # The menu "korvel 10 5 red green /tcolour", bar on line BAR: the window black
-# on green in reverse video, the bar green on black as normal text, the
+# on green as normal text, the bar green on black in reverse video, the
 # shadow blue on black underlined.
 paint_mono_menu() {
   local var=$1 bar=$2 row
-  paint "$var" 5 9 "┌[COLOUR]┐" d d r
-  paint "$var" 6 9 "│ RED    │" d d r
-  paint "$var" 7 9 "│ GREEN  │" d d r
-  paint "$var" 8 9 "└────────┘" d d r
-  [ "$bar" = 1 ] && paint "$var" 6 10 " RED   " d d || paint "$var" 7 10 " GREEN " d d
+  paint "$var" 5 9 "┌[COLOUR]┐" d d
+  paint "$var" 6 9 "│ RED    │" d d
+  paint "$var" 7 9 "│ GREEN  │" d d
+  paint "$var" 8 9 "└────────┘" d d
+  [ "$bar" = 1 ] && paint "$var" 6 10 " RED   " d d r || paint "$var" 7 10 " GREEN " d d r
   for row in 6 7 8; do paint "$var" $row 7 "░░" d d u; done
   paint "$var" 9 7 "░░░░░░░░░░" d d u
 }
@@ -70,7 +71,7 @@ for kind in NO_COLOR=1 TERM=vt100; do
   wait_pane_row "$name" 5 "┌[COLOUR]┐" || continue
   expected=("${before[@]}")
   paint_mono_menu expected 1
-  same "$name" "$kind: the menu in reverse video, the bar normal" expected
+  same "$name" "$kind: the menu normal, the bar in reverse video" expected
   t send-keys -t "$name" Down
   expected=("${before[@]}")
   paint_mono_menu expected 2
@@ -88,11 +89,10 @@ t send-keys -t colour_empty Escape
 wait_exit colour_empty 0
 
 # --- No cursor addressing: nothing drawn; the keys still answer -----------------
-for term in dumb unset unknown; do
+for term in dumb unset; do
   case $term in
     dumb) setting=TERM=dumb ;;
     unset) setting="-u TERM" ;;
-    unknown) setting=TERM=kt-no-such-terminal ;;
   esac
   name=plain_$term
   run "$name" "env $setting $(q "$korvel" 10 5 red green /tcolour /r)"
@@ -105,6 +105,20 @@ for term in dumb unset unknown; do
   check "TERM $term: korvel sends nothing to the terminal" "" "$(sent "$name" | od -An -c | head -2)"
   same "$name" "TERM $term: the screen as it was" before
 done
+
+# --- A TERM without an entry here (kitty, foot, wezterm over ssh) ------------------
+# The menu in eight colours with frames from UTF-8; /R puts the screen back.
+run unknown_term "seq 1 8; env TERM=kt-newer-than-terminfo $(q "$korvel" 10 5 red green /tcolour /r)"
+go unknown_term
+if wait_pane_row unknown_term 5 "┌[COLOUR]┐"; then
+  check "unknown TERM: the frame black on green, the bar green on black" "┌/0/2/|R/2/0/" \
+    "$(cell unknown_term 5 9)|$(cell unknown_term 6 11)"
+  t send-keys -t unknown_term Down
+  t send-keys -t unknown_term Enter
+  wait_exit unknown_term 2
+  check "unknown TERM: the screen back" "1 2 3 4 5 6 7 8" \
+    "$(t capture-pane -p -t unknown_term | sed -n 1,8p | paste -sd ' ')"
+fi
 
 # tamsel prints its lines as plain text; its command runs.
 cat >"$WORK/hello.sh" <<'EOF'

@@ -3,8 +3,8 @@
 # and /C) and tamsel (its command running, or waiting for the hour) in a
 # tmux pane with an interactive bash, hit at random moments (before the first
 # paint, during it, while waiting, while the command runs) by signals
-# (INT, TERM, HUP, QUIT), Ctrl-C, Ctrl-\, Ctrl-Z with fg, keys, and resizes
-# in between. After every case the terminal must be sane: the modes as
+# (INT, TERM, HUP, QUIT), Ctrl-C, Ctrl-\, Ctrl-Z, SIGSTOP from outside, bg
+# and fg, keys, and resizes in between. After every case the terminal must be sane: the modes as
 # before, the cursor shown, the main screen, attributes reset, and nothing
 # left on the shell's input (the shell runs without line editing, so that
 # anything left would spoil the next command line it reads).
@@ -47,25 +47,30 @@ wait_for '^ready'
 
 # Keys are typed only while the program reads them: a key that reached the
 # shell would spoil its next line as a leak would. So none after an event
-# that ends the program, none while it is stopped, none to tamsel.
+# that ends the program, none while it is stopped or in the background, none
+# to tamsel.
 describe=""
 ending=0
 suspended=0
+backgrounded=0
 event() {
   local name=${1%%:*} argument=${1#*:}
   case $name in
-    Down | Up) if ((ending || suspended)) || [ "$program" != korvel ]; then return 0; fi ;;
-    fg) stopped || return 0 ;;
+    Down | Up) if ((ending || suspended || backgrounded)) || [ "$program" != korvel ]; then return 0; fi ;;
+    C-c | 'C-\' | C-z) ((!backgrounded)) || return 0 ;;
+    fg) stopped || ((backgrounded)) || return 0 ;;
+    bg) stopped || return 0 ;;
   esac
   describe+=" $name"
   case $name in
     INT | TERM | HUP | QUIT) ending=1 && kill -s "$name" "$pid" 2>/dev/null || true ;;
     C-c | 'C-\') ((suspended)) || { ending=1 && press "$name"; } ;;
     C-z) ((suspended)) || { suspended=1 && press C-z; } ;;
-    TSTP) suspended=1 && kill -s TSTP "$pid" 2>/dev/null || true ;;
+    TSTP | STOP) suspended=1 && kill -s "$name" "$pid" 2>/dev/null || true ;;
     Down | Up) press "$name" ;;
     resize) t resize-window -t "$PANE" -x "${argument%x*}" -y "${argument#*x}" ;;
-    fg) suspended=0 && send fg ;;
+    bg) suspended=0 && backgrounded=1 && send bg ;;
+    fg) suspended=0 && backgrounded=0 && send fg ;;
   esac
 }
 
@@ -85,7 +90,7 @@ plan_case() {
   plan=()
   local n name
   for ((n = 1 + RANDOM % 3; n > 0; n--)); do
-    pick name INT TERM HUP QUIT C-c 'C-\' C-z TSTP resize resize Down Up fg
+    pick name INT TERM HUP QUIT C-c 'C-\' C-z TSTP STOP resize resize Down Up fg bg
     [ "$name" = resize ] && name+=":$((40 + RANDOM % 80))x$((10 + RANDOM % 30))"
     plan+=("$((RANDOM % 400)):$name")
   done
@@ -96,6 +101,7 @@ run_case() {
   describe="case $i:"
   ending=0
   suspended=0
+  backgrounded=0
   plan_case
   describe+=" ${command#"$BIN"/}:"
   send "clear; $command"
@@ -108,9 +114,10 @@ run_case() {
   # Bring it to its end: continue it, then let it end, pick, or end its wait.
   local deadline=$(($(now_ms) + 15000)) escaped=0
   while ! idle && (($(now_ms) < deadline)); do
-    if stopped; then
+    if stopped || ((backgrounded)); then
       send fg
       suspended=0
+      backgrounded=0
       within 3 eval '! stopped' || true
     elif ((!ending && !escaped)) && [ $program = korvel ]; then
       press Escape
@@ -153,4 +160,5 @@ for ((case_number = 1; case_number <= CASES; case_number++)); do
   run_case "$case_number"
 done
 echo "torture: $CASES cases, seed $SEED, $FAILURES failed"
+((FAILURES == 0)) || echo "repeat this run with: make torture CASES=$CASES SEED=$SEED"
 end_suite

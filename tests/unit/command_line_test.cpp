@@ -60,6 +60,8 @@ TEST(CommandLine, WordsComeBackAsTheUserSpelledThem) {
   EXPECT_EQ(line.original_spelling("L"), "L");
   EXPECT_EQ(line.original_spelling("R\x82SUM\x82"), "R\xc3\xa9SUM\xc3\xa9");
   EXPECT_EQ(line.original_spelling(""), "");
+  // A match must start a word: not the end of "aLs".
+  EXPECT_EQ(line_of({"aLs", "ls"}).original_spelling("LS"), "ls");
 }
 
 TEST(OutputText, CodePage437BecomesUtf8AndCrLfBecomesLf) {

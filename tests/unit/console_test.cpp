@@ -130,6 +130,8 @@ TEST(PollKey, KeyCodes) {
   const struct { uint16_t key; std::string code; } cases[] = {
       {kA, "a"}, {kEnter, "\r"}, {kEsc, "\x1b"}, {kUp, std::string("\0H", 2)},
       {kGreyUp, std::string("\0H", 2)}, {kF1, std::string("\0;", 2)}, {kCtrlUp, ""},
+      // Home and Alt+A are delivered; the keypad's centre and Alt+[ are not.
+      {0x4700, std::string("\0G", 2)}, {0x1E00, std::string("\0\x1e", 2)}, {0x4C00, ""}, {0x1A00, ""},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -164,6 +166,8 @@ TEST(ClockText, RoundsToTheNearestSecond) {
   }
 }
 
+// Key presses are watched from the pause's start to its end, whichever way
+// it ends, and asked for only then.
 TEST(Pause, EndsAfterItsTicksOrAtAKeyThatStaysWaiting) {
   Harness h;
   h.sim.set_time(10, 0, 0);
@@ -172,11 +176,14 @@ TEST(Pause, EndsAfterItsTicksOrAtAKeyThatStaysWaiting) {
   h.run([&](Runtime&, Console& console) {
     console.pause(10);
     EXPECT_EQ(h.sim.now_ms() - start, 3000u);
+    EXPECT_FALSE(h.sim.keys_watched());
     EXPECT_EQ(str(console.poll_key()), "a");
     uint32_t ticks = h.sim.ticks();
     console.pause(10);  // 182 ticks
     EXPECT_EQ(h.sim.ticks() - ticks, 182u);
+    EXPECT_FALSE(h.sim.keys_watched());
   });
+  EXPECT_EQ(h.sim.unwatched_key_polls(), 0u);
 }
 
 TEST(Pause, WaitsForItsTicksInOneWakeUp) {
@@ -189,6 +196,21 @@ TEST(Pause, WaitsForItsTicksInOneWakeUp) {
       console.pause(10);
       EXPECT_EQ(h.sim.ticks() - ticks, 182u) << hundredths;
       EXPECT_EQ(h.sim.waits() - waits, 1u) << hundredths;
+    });
+  }
+}
+
+TEST(Pause, LimitIs18TicksASecondAndAFifthOfASecondRounded) {
+  // 18 ticks a second, plus n / 5 ticks with a remainder above 2 adding one.
+  const struct { int32_t seconds; uint32_t ticks; } cases[] = {
+      {1, 18}, {2, 36}, {3, 55}, {4, 73}, {5, 91}, {6, 109}, {7, 127}, {8, 146}, {10, 182}, {131071, 2385492},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.run([&](Runtime&, Console& console) {
+      uint32_t ticks = h.sim.ticks();
+      console.pause(c.seconds);
+      EXPECT_EQ(h.sim.ticks() - ticks, c.ticks) << c.seconds << " s";
     });
   }
 }

@@ -56,11 +56,10 @@ struct Case {
 
 TEST(KeyDecoder, SequencesBecomePcKeys) {
   const Case cases[] = {
-      // Arrows, normal and application mode, with modifiers, rxvt's forms.
+      // Arrows, normal and application mode, with Shift (still the arrow).
       {"\x1b[A", {0x4800}}, {"\x1b[B", {0x5000}}, {"\x1b[C", {0x4D00}}, {"\x1b[D", {0x4B00}},
       {"\x1bOA", {0x4800}}, {"\x1bOB", {0x5000}}, {"\x1bOC", {0x4D00}}, {"\x1bOD", {0x4B00}},
-      {"\x1b[1;5A", {0x4800}}, {"\x1b[1;2D", {0x4B00}}, {"\x1bO5B", {0x5000}}, {"\x1b[a", {0x4800}},
-      {"\x1bOd", {0x4B00}},
+      {"\x1b[1;2D", {0x4B00}}, {"\x1b[a", {0x4800}},
       // Home, End, PgUp, PgDn, Ins, Del in their several forms.
       {"\x1b[H", {0x4700}}, {"\x1bOH", {0x4700}}, {"\x1b[1~", {0x4700}}, {"\x1b[7~", {0x4700}},
       {"\x1b[F", {0x4F00}}, {"\x1bOF", {0x4F00}}, {"\x1b[4~", {0x4F00}}, {"\x1b[8~", {0x4F00}},
@@ -84,13 +83,31 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
       {"\xc3" "a", {0x003F, 0x1E61}}, {"\x1b\xc3\xa9", {0x0082}},
       // Overlong forms are malformed, never the character they spell ('/').
       {"\xe0\x80\xaf", {0x003F, 0x003F, 0x003F}}, {"\xc0\xaf", {0x003F, 0x003F}},
-      // Esc twice, then a sequence.
-      {"\x1b\x1b[A", {0x011B, 0x4800}},
+      // Esc twice alone; three times, then a sequence.
+      {"\x1b\x1b", {0x011B, 0x011B}}, {"\x1b\x1b\x1b[B", {0x011B, 0xA000}}, {"\x1b\x1bx", {0x011B, 0x2D00}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shown(decode(c.bytes)), shown(c.keys)) << "bytes " << testing::PrintToString(std::string(c.bytes));
   }
   EXPECT_EQ(shown(decode(std::string(1, '\0'))), shown({0x0300})) << "Ctrl-@";
+}
+
+// Ctrl and Alt with an arrow give the PC's codes for them, which the menu
+// swallows like other keys, in every form terminals send them.
+TEST(KeyDecoder, ArrowsWithCtrlOrAltHaveThePcCodes) {
+  const Case cases[] = {
+      // xterm: CSI 1 ; 1+modifiers final, and SS3 with the modifier.
+      {"\x1b[1;5A", {0x8D00}}, {"\x1b[1;5B", {0x9100}}, {"\x1b[1;5D", {0x7300}}, {"\x1b[1;5C", {0x7400}},
+      {"\x1b[1;3A", {0x9800}}, {"\x1b[1;3B", {0xA000}}, {"\x1b[1;3D", {0x9B00}}, {"\x1b[1;3C", {0x9D00}},
+      {"\x1b[1;7B", {0xA000}}, {"\x1b[1;6A", {0x8D00}}, {"\x1b[1;9B", {0xA000}}, {"\x1bO5B", {0x9100}},
+      // rxvt: Ctrl as SS3 a-d, Alt as an Esc before the sequence.
+      {"\x1bOa", {0x8D00}}, {"\x1bOd", {0x7300}}, {"\x1b\x1b[A", {0x9800}}, {"\x1b\x1bOB", {0xA000}},
+      // Other keys with modifiers keep their codes.
+      {"\x1b[1;5H", {0x4700}}, {"\x1b[5;3~", {0x4900}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown(decode(c.bytes)), shown(c.keys)) << "bytes " << testing::PrintToString(std::string(c.bytes));
+  }
 }
 
 TEST(KeyDecoder, OtherSequencesAreSwallowedWhole) {
@@ -163,7 +180,7 @@ TEST(KeyDecoder, LoneEscDelayComesFromTheEnvironment) {
   }
   // A longer delay joins what a slow link split; a sequence stalls twice as long.
   KeyDecoder slow(KeyDecoder::kRemoteLoneEscMs);
-  for (const Burst& burst : {Burst{"\x1b", 0}, Burst{"[B", 150}, Burst{"\x1b[1;", 400}, Burst{"5A", 790}}) {
+  for (const Burst& burst : {Burst{"\x1b", 0}, Burst{"[B", 150}, Burst{"\x1b[1;", 400}, Burst{"2A", 790}}) {
     for (char c : burst.bytes) slow.feed(static_cast<uint8_t>(c), burst.at_ms);
   }
   slow.tick(kLater);
@@ -187,7 +204,7 @@ TEST(KeyDecoder, CursorReportsAreTakenOnceAndCountNoKey) {
 // keys come out in order and nothing of the sequences shows.
 TEST(KeyDecoder, RandomMixturesGiveExactlyTheKeys) {
   const Case keys[] = {{"\x1b[A", {0x4800}}, {"\x1bOB", {0x5000}}, {"\x1b[5~", {0x4900}}, {"q", {0x1071}},
-                       {"\r", {0x1C0D}}, {"\xc3\xa9", {0x0082}}, {"\x1b[1;5C", {0x4D00}}, {"7", {0x0837}}};
+                       {"\r", {0x1C0D}}, {"\xc3\xa9", {0x0082}}, {"\x1b[1;5C", {0x7400}}, {"7", {0x0837}}};
   std::mt19937 random(1234);
   auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
   auto junk = [&]() {

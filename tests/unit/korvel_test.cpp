@@ -35,23 +35,38 @@ std::string line(char left, char fill, int width, char right) {
   return std::string(1, left) + std::string(static_cast<size_t>(width), fill) + std::string(1, right);
 }
 
-TEST(Korvel, TypicalRequestDrawsTheMenuCellForCell) {
-  Harness h;
-  Outcome out = run_korvel_on(h, "10 5 red green /tcolour", {kDown, kEnter});
-  EXPECT_EQ(out.status, 2);
+// The screen after "10 5 red green /tcolour", Down and Enter over the
+// pattern: the window in `normal`, the bar on GREEN in `bar`, the shadow 01h.
+Grid colour_menu_over_pattern(uint8_t normal, uint8_t bar) {
   Grid expected = Grid::pattern();
-  expected.paint(5, 9, "\xDA[COLOUR]\xBF", 0x20)
-      .paint(6, 9, "\xB3 RED    \xB3", 0x20)
-      .paint(7, 9, "\xB3", 0x20)
-      .paint(7, 10, " GREEN ", 0x02)  // the bar stays on the picked line
-      .paint(7, 17, " \xB3", 0x20)
-      .paint(8, 9, line('\xC0', '\xC4', 8, '\xD9'), 0x20)
+  expected.paint(5, 9, "\xDA[COLOUR]\xBF", normal)
+      .paint(6, 9, "\xB3 RED    \xB3", normal)
+      .paint(7, 9, "\xB3", normal)
+      .paint(7, 10, " GREEN ", bar)  // the bar stays on the picked line
+      .paint(7, 17, " \xB3", normal)
+      .paint(8, 9, line('\xC0', '\xC4', 8, '\xD9'), normal)
       .paint(9, 7, std::string(10, '\xB0'), 0x01);
   for (int row = 6; row <= 8; ++row) expected.paint(row, 7, "\xB0\xB0", 0x01);
-  EXPECT_EQ(expected.differences(out.screen), "");
-  EXPECT_EQ(out.cursor.row, 0);
-  EXPECT_EQ(out.cursor.column, 0);
-  EXPECT_EQ(out.shape, kStartShape);
+  return expected;
+}
+
+// The green scheme on a colour adapter; on a monochrome one, where 20h and
+// 02h look alike, the grey scheme, whose bar shows in reverse video.
+TEST(Korvel, TypicalRequestDrawsTheMenuCellForCell) {
+  const struct {
+    bool mono;
+    uint8_t normal, bar;
+  } adapters[] = {{false, 0x20, 0x02}, {true, 0x07, 0x70}};
+  for (const auto& adapter : adapters) {
+    Harness h;
+    h.sim.pc().set_mono(adapter.mono);
+    Outcome out = run_korvel_on(h, "10 5 red green /tcolour", {kDown, kEnter});
+    EXPECT_EQ(out.status, 2);
+    EXPECT_EQ(colour_menu_over_pattern(adapter.normal, adapter.bar).differences(out.screen), "") << adapter.mono;
+    EXPECT_EQ(out.cursor.row, 0);
+    EXPECT_EQ(out.cursor.column, 0);
+    EXPECT_EQ(out.shape, kStartShape);
+  }
 }
 
 struct MenuCase {

@@ -65,8 +65,8 @@ struct Screen {
     vt.feed(bytes);
     return bytes;
   }
-  std::string release() {
-    std::string bytes = presenter.release();
+  std::string hand_over() {
+    std::string bytes = presenter.hand_over();
     vt.feed(bytes);
     return bytes;
   }
@@ -257,7 +257,7 @@ TEST(Presenter, ScreenToBePutBackIsDrawnWhereTheRestoreCanBeExact) {
       s.presenter.note_scroll(20, 22, 1);
     }
     if (c.restored) s.set_page(saved);
-    s.release();
+    s.hand_over();
     ASSERT_FALSE(s.vt.alternate());
     EXPECT_TRUE(s.vt.cursor_visible());
     for (int row = 0; row < 25; ++row) {
@@ -282,7 +282,7 @@ TEST(Presenter, ScreenToBePutBackIsDrawnWhereTheRestoreCanBeExact) {
   }
 }
 
-TEST(Presenter, ReleaseOnTheMainScreenPlacesAndShowsTheCursor) {
+TEST(Presenter, HandOverOnTheMainScreenPlacesAndShowsTheCursor) {
   Screen s;
   s.pc.set_cursor_shape(0x2607);
   s.pc.set_cursor({7, 3});
@@ -290,7 +290,7 @@ TEST(Presenter, ReleaseOnTheMainScreenPlacesAndShowsTheCursor) {
   s.show();
   EXPECT_FALSE(s.vt.cursor_visible());
   s.put(7, 3, "d", 0x07);
-  s.release();
+  s.hand_over();
   EXPECT_FALSE(s.vt.alternate());
   EXPECT_TRUE(s.vt.cursor_visible());
   EXPECT_EQ(s.vt.cursor_row(), 7);
@@ -394,7 +394,7 @@ TEST(Presenter, AfterAChildTheTerminalsContentsAreLeftAlone) {
   s.presenter.restore_will_follow(true);
   s.put(0, 0, "program", 0x07);
   s.show();
-  s.release();
+  s.hand_over();
   s.vt.write(0, 0, "child output");
   s.presenter.start({25, 80}, std::nullopt);
   EXPECT_EQ(s.pc.cell(0, 0), 0x0000);
@@ -423,7 +423,7 @@ TEST(Presenter, StopGivesTheShellItsScreenAndRetakeRepaints) {
     s.pc.set_cursor_shape(kCursorHidden);
     s.draw_menu();
     s.show();
-    s.vt.feed(s.presenter.step_aside(true));
+    s.vt.feed(s.presenter.give_back_for_stop());
     EXPECT_FALSE(s.vt.alternate());
     EXPECT_TRUE(s.vt.cursor_visible());
     EXPECT_EQ(s.vt.cursor_row(), 12);
@@ -454,7 +454,7 @@ TEST(Presenter, ClearNotYetShownAtAStopIsDoneOnRetake) {
   Screen s(40, 100);
   s.pc.scroll_up(0, 0, 24, 79, 0, 0x07);
   s.presenter.note_clear(0x07);
-  s.vt.feed(s.presenter.step_aside(true));
+  s.vt.feed(s.presenter.give_back_for_stop());
   for (int row = 0; row < 40; ++row) s.vt.write(row, 0, std::string(100, '$'));
   s.put(0, 0, "menu", 0x20);
   s.vt.feed(s.presenter.retake());
@@ -470,7 +470,7 @@ TEST(Presenter, StopOfAPrintingProgramLeavesItsLinesAndCursor) {
   s.put(3, 0, "printed", 0x07);
   s.pc.set_cursor({4, 0});
   s.show();
-  s.vt.feed(s.presenter.step_aside(true));
+  s.vt.feed(s.presenter.give_back_for_stop());
   EXPECT_EQ(s.vt.row_text(3).substr(0, 7), "printed");
   EXPECT_EQ(s.vt.cursor_row(), 4);
   EXPECT_EQ(s.vt.cursor_column(), 0);

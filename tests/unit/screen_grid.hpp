@@ -41,7 +41,8 @@ class Grid {
 
   // Writes the grid into the sim's visible page.
   void load_into(SimMachine& sim) const {
-    for (size_t i = 0; i < cells_.size(); ++i) sim.pc().poke16(kColourSeg, static_cast<uint16_t>(2 * i), cells_[i]);
+    const uint16_t segment = sim.pc().mono() ? kMonoSeg : kColourSeg;
+    for (size_t i = 0; i < cells_.size(); ++i) sim.pc().poke16(segment, static_cast<uint16_t>(2 * i), cells_[i]);
   }
 
   // `text` from (row, column), 1-based, in `attribute`.

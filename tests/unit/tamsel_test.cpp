@@ -196,18 +196,22 @@ TEST(Tamsel, TheScreenWhileWaiting) {
   }
 }
 
-// Every second's clock text once, none skipped, none repeated: the minute
-// phase sleeps until the text changes and wakes when it has.
+// Every second's clock text once in a redirected output, none skipped, none
+// repeated, whether the machine sleeps until the text changes or polls again
+// and again (every 10 ms here; the dos machine, thousands of times a second).
 TEST(Tamsel, TheMinutePhaseWritesEachSecondOnce) {
-  Tamsel t("15:10 RUN.BAT", at(16, 5, 0, 20));
-  t.h.sim.redirect_stdout();
-  EXPECT_EQ(t.run(), 0);
-  std::string expected = kBanner + "Current Time: 16:05:00\r\n" + kStandby + "\r\n";
-  for (uint64_t second = at(16, 5, 0); second <= at(16, 10, 0); second += kSecond) {
-    expected += clock_at(second) + "\r\n";
+  for (uint32_t idle_limit : {kIdleForever, 10u}) {
+    Tamsel t("15:10 RUN.BAT", at(16, 5, 0, 20));
+    t.h.sim.redirect_stdout();
+    t.h.sim.set_idle_limit_ms(idle_limit);
+    EXPECT_EQ(t.run(), 0);
+    std::string expected = kBanner + "Current Time: 16:05:00\r\n" + kStandby + "\r\n";
+    for (uint64_t second = at(16, 5, 0); second <= at(16, 10, 0); second += kSecond) {
+      expected += clock_at(second) + "\r\n";
+    }
+    EXPECT_EQ(t.h.sim.stdout_bytes(), expected + kComplete + "\r\n") << idle_limit;
+    EXPECT_EQ(t.run_ms(), at(16, 9, 59, 50)) << idle_limit;
   }
-  EXPECT_EQ(t.h.sim.stdout_bytes(), expected + kComplete + "\r\n");
-  EXPECT_EQ(t.run_ms(), at(16, 9, 59, 50));
 }
 
 TEST(Tamsel, AKeyEndsAPauseAndStaysForTheCommand) {
@@ -270,6 +274,32 @@ TEST(Tamsel, AnInterpreterThatCannotStartEndsWithTheReport) {
     const std::string& out = t.h.sim.stdout_bytes();
     EXPECT_NE(out.find("\r\n" + report), std::string::npos) << out;
     EXPECT_EQ(out.find(kComplete), std::string::npos);
+  }
+}
+
+// MS-DOS hands on at most 126 bytes of command tail: with them tamsel goes
+// every way (usage, error line, both waits, the launch) in the string space
+// the dos machine gives it.
+TEST(Tamsel, TheLongestDosTailFitsTheDosStringSpace) {
+  const std::string tails[] = {
+      std::string(125, 'A'),
+      "3:5 " + std::string(121, 'B'),
+      "99:00 " + std::string(119, 'C'),
+      "13:00 " + std::string(119, 'D'),
+      "12:31 " + std::string(60, 'E') + " " + std::string(58, 'F'),
+      "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z A B C D E F G H I J K L M N O P Q R S T U V W X Y Z A B C "
+      "D E F G H I J K",
+  };
+  for (const std::string& tail : tails) {
+    ASSERT_EQ(tail.size() + 1, 126u) << tail;  // DOS keeps the blank after the program's name
+    SimMachine sim;
+    sim.redirect_stdout();
+    sim.set_tail(" " + tail);
+    sim.set_time(12, 30, 0);
+    std::vector<uint8_t> strings(kTamselStringBytes);
+    EXPECT_EQ(sim.run([&](Machine& m) { run_tamsel(m, strings.data(), kTamselStringBytes); }), 0);
+    EXPECT_EQ(sim.console_out_bytes(), "") << tail;  // no fatal error report
+    EXPECT_NE(sim.stdout_bytes().find("Tamsel"), std::string::npos);
   }
 }
 

@@ -10,11 +10,26 @@ namespace {
 constexpr const char* kAscii = "ANSI_X3.4-1968";  // the C locale's character set
 
 TEST(TerminalCaps, WithoutCursorAddressingNoScreenIsShown) {
-  // No TERM, an empty one, an unknown one, a terminal without cup, and one
-  // whose cup is not the ANSI sequence the presenter sends.
-  for (const char* term : {static_cast<const char*>(nullptr), "", "no-such-terminal-kt", "dumb", "vt52"}) {
+  // No TERM, an empty one, a terminal without cup, and one whose cup is not
+  // the ANSI sequence the presenter sends.
+  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb", "vt52"}) {
     SCOPED_TRACE(term ? term : "(unset)");
     EXPECT_FALSE(describe_terminal(term, nullptr, "UTF-8").addressable);
+  }
+}
+
+// Terminals newer than the terminfo database here (kitty, foot, wezterm
+// reached over ssh): names that no database has.
+TEST(TerminalCaps, NamesWithoutAnEntryGetTheEcma48Basics) {
+  for (const char* term : {"no-such-terminal-kt", "kt-newer-than-terminfo"}) {
+    SCOPED_TRACE(term);
+    const TerminalCaps caps = describe_terminal(term, nullptr, "UTF-8");
+    EXPECT_TRUE(caps.addressable && caps.scroll_region && caps.cursor_visibility && caps.alternate_screen);
+    EXPECT_EQ(caps.colours, ColourDepth::kEight);
+    EXPECT_TRUE(caps.bold && caps.underline && caps.blink && caps.reverse);
+    EXPECT_TRUE(caps.utf8);
+    EXPECT_FALSE(describe_terminal(term, nullptr, kAscii).utf8);
+    EXPECT_EQ(describe_terminal(term, nullptr, kAscii).line_drawing_on, "") << "ASCII stand-ins, not a guessed set";
   }
 }
 

@@ -69,7 +69,7 @@ void expect_shown(const TerminalCaps& caps, const std::vector<Shown>& table) {
   }
 }
 
-TEST(Rendering, MonochromeShowsAttributesAsTheMonochromeAdapterDid) {
+TEST(Rendering, MonochromeShowsTheRolesOfAMonochromeDisplay) {
   const VtCell normal{U'x'};
   auto with = [&](auto change) {
     VtCell cell = normal;
@@ -80,11 +80,12 @@ TEST(Rendering, MonochromeShowsAttributesAsTheMonochromeAdapterDid) {
       {0x07, normal},
       {0x0F, with([](VtCell& c) { c.bold = true; })},
       {0x70, with([](VtCell& c) { c.reverse = true; })},
-      {0x20, with([](VtCell& c) { c.reverse = true; })},  // the menu's frame
-      {0x02, normal},                                      // the menu's bar
+      {0x20, normal},                                      // the green menu's window
+      {0x02, with([](VtCell& c) { c.reverse = true; })},  // the green menu's bar
+      {0x0A, with([](VtCell& c) { c.reverse = c.bold = true; })},
       {0x01, with([](VtCell& c) { c.underline = true; })},
       {0x09, with([](VtCell& c) { c.underline = c.bold = true; })},
-      {0x1F, with([](VtCell& c) { c.reverse = c.bold = true; })},
+      {0x1F, with([](VtCell& c) { c.bold = true; })},
       {0x87, with([](VtCell& c) { c.blink = true; })},
       {0xF0, with([](VtCell& c) { c.reverse = c.blink = true; })},
       {0x00, VtCell{U' '}},  // black on black shows nothing

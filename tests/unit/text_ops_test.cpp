@@ -119,42 +119,81 @@ TEST(TextOps, FreedTextsAreReused) {
   });
 }
 
+// A number as "W" (the rest below one half, or none), "W.5" (at one half
+// once a double) or "W.5+" (above it), with a "-" before a negative one.
+std::string shown(const Number& n) {
+  std::string text = (n.negative ? "-" : "") + std::to_string(n.whole);
+  if (n.fraction == Fraction::kHalf) text += ".5";
+  if (n.fraction == Fraction::kAboveHalf) text += ".5+";
+  return text;
+}
+
 struct NumberCase {
   const char* text;
-  double value;
+  const char* number;
 };
 
 TEST(TextToNumber, Values) {
   const NumberCase cases[] = {
-      {" 1 2", 12}, {"3:15", 3}, {"12AB", 12}, {"", 0}, {"ABC", 0}, {":", 0}, {"&H1F", 31},
-      {"-5", -5}, {"1E3", 1000}, {"1E", 1}, {"1d2", 100}, {"2.5", 2.5}, {".5", 0.5}, {"- 1 . 5", -1.5},
-      {"&O17", 15}, {"&17", 15}, {"&HFFFF", -1}, {"&H10000", 65536}, {"7.5", 7.5}, {"1.5#", 1.5},
-      {"1.5!", 1.5}, {"12%", 12}, {"40000&", 40000}, {"+3", 3}, {"\t\r\n4", 4}, {"1E-2", 0.01},
-      {"& H1F", 0}, {"15:05", 15},
+      {" 1 2", "12"}, {"3:15", "3"}, {"12AB", "12"}, {"", "0"}, {"ABC", "0"}, {":", "0"}, {"&H1F", "31"},
+      {"-5", "-5"}, {"1E3", "1000"}, {"1E", "1"}, {"1d2", "100"}, {"2.5", "2.5"}, {".5", "0.5"},
+      {"- 1 . 5", "-1.5"}, {"&O17", "15"}, {"&17", "15"}, {"&HFFFF", "-1"}, {"&H10000", "65536"},
+      {"7.5", "7.5"}, {"1.5#", "1.5"}, {"1.5!", "1.5"}, {"12%", "12"}, {"40000&", "40000"}, {"+3", "3"},
+      {"\t\r\n4", "4"}, {"1E-2", "0"}, {"& H1F", "0"}, {"15:05", "15"}, {"0.6", "0.5+"}, {"-0", "-0"},
+      {"000.00250E3", "2.5"}, {"25E-1", "2.5"}, {"1E-400", "0"}, {"0E999", "0"}, {"-32768%", "-32768"},
+      {"-2147483648&", "-2147483648"}, {"&H80000000", "-2147483648"}, {"99999999999", "4294967295"},
+      // Near one half the text's double decides: 0.49999999999999998 is the
+      // double 0.5, ...97 the one below it; 2.5 + 2e-16 is the double 2.5.
+      {"0.49999999999999997", "0"}, {"0.49999999999999998", "0.5"}, {"0.50000000000000005", "0.5"},
+      {"0.50000000000000006", "0.5+"}, {"2.5000000000000002", "2.5"}, {"2.5000000000000003", "2.5+"},
+      {"32767.4999999999999", "32767.5"}, {"32767.499999999998", "32767"}, {"2.9999999999999999", "2.5+"},
+      // The largest double and numbers that round to it.
+      {"1.7976931348623157E308", "4294967295"}, {"1.79769313486231580793E308", "4294967295"},
   };
   for (const NumberCase& c : cases) {
     Harness h;
-    h.run([&](Runtime& rt, Console&) { EXPECT_DOUBLE_EQ(to_number(rt, Text(rt, c.text)), c.value) << c.text; });
+    h.run([&](Runtime& rt, Console&) { EXPECT_EQ(shown(to_number(rt, Text(rt, c.text))), c.number) << c.text; });
   }
 }
 
+// 2^1024 - 2^970, half-way between the largest double and 2^1024: from there on a double is infinite.
+constexpr const char* kInfinityBound =
+    "1797693134862315807937289714053034150799341327100378269361737789804449682927647509466490179775872070963302864166"
+    "9288791094655554785194040263065748867150582068190890200070838367627385484581771153176447573027006985557136695962"
+    "28429148198608349364752927190741684443655107043427115596995080930428801779041744977920";
+
 TEST(TextToNumber, Failures) {
-  EXPECT_EQ(failure_of([](Runtime& rt) { to_number(rt, Text(rt, "1.5%")); }), "Type mismatch");
-  EXPECT_EQ(failure_of([](Runtime& rt) { to_number(rt, Text(rt, "40000%")); }), "Type mismatch");
-  EXPECT_EQ(failure_of([](Runtime& rt) { to_number(rt, Text(rt, "1E3&")); }), "Type mismatch");
-  EXPECT_EQ(failure_of([](Runtime& rt) { to_number(rt, Text(rt, "1E400")); }), "Overflow");
-  EXPECT_EQ(failure_of([](Runtime& rt) { to_number(rt, Text(rt, "&H123456789")); }), "Overflow");
+  // 250 digits of the bound and an exponent fill 253 of the 255 characters read.
+  const std::string digits = std::string(kInfinityBound).substr(0, 250);
+  std::string raised = digits;
+  ++raised.back();
+  const std::pair<std::string, const char*> cases[] = {
+      {"1.5%", "Type mismatch"}, {"40000%", "Type mismatch"}, {"1E3&", "Type mismatch"}, {"-32769%", "Type mismatch"},
+      {"2147483648&", "Type mismatch"}, {"1E400", "Overflow"}, {"-1E309", "Overflow"}, {"1E400%", "Overflow"},
+      {"&H123456789", "Overflow"}, {digits + "E59", "(no failure)"}, {raised + "E59", "Overflow"},
+      {"1.797693134862315807937289714053E308", "(no failure)"}, {"1.7976931348623158079372897140531E308", "Overflow"},
+  };
+  for (const auto& [text, failure] : cases) {
+    EXPECT_EQ(failure_of([&](Runtime& rt) {
+                to_number(rt, Text(rt, text.c_str()));
+                rt.end();
+              }),
+              failure)
+        << text;
+  }
 }
 
 TEST(RoundToInt, HalfGoesToEven) {
-  const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {7.5, 8}, {6.5, 6},
-                                          {-32768.5, -32768}, {32767.4, 32767}, {-0.4, 0}, {1.6, 2}};
+  const std::pair<const char*, int> cases[] = {{"2.5", 2},   {"3.5", 4},  {"-2.5", -2},         {"7.5", 8},
+                                               {"6.5", 6},   {".5", 0},   {"1.5", 2},           {"-0.4", 0},
+                                               {"1.6", 2},   {"-0", 0},   {"-32768.5", -32768}, {"32767.4", 32767}};
   Harness h;
   h.run([&](Runtime& rt, Console&) {
-    for (auto [value, expected] : cases) EXPECT_EQ(round_to_int(rt, value), expected) << value;
+    for (auto [text, expected] : cases) EXPECT_EQ(round_to_int(rt, to_number(rt, Text(rt, text))), expected) << text;
   });
-  EXPECT_EQ(failure_of([](Runtime& rt) { round_to_int(rt, 32767.5); }), "Overflow");
-  EXPECT_EQ(failure_of([](Runtime& rt) { round_to_int(rt, -32769); }), "Overflow");
+  for (const char* text : {"32767.5", "-32769", "32767.4999999999999", "-32768.50000000001", "1E10"}) {
+    EXPECT_EQ(failure_of([&](Runtime& rt) { round_to_int(rt, to_number(rt, Text(rt, text))); }), "Overflow") << text;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ set -euo pipefail
 WAIT_SECONDS=30  # wine is slow to start
 source "$(dirname "${BASH_SOURCE[0]}")/../suite_lib.sh"
 
-WIN=$(cd "${1:?usage: $0 WIN_BUILD_DIR SIM_CELLS}" && pwd)
+require_tree "${1:?usage: $0 WIN_BUILD_DIR SIM_CELLS}/korvel.exe" "make win"
+WIN=$(cd "$1" && pwd)
 WORK=$(mktemp -d)
 C=$WORK/c  # the programs, batch files and what they leave behind
 mkdir -p "$C"

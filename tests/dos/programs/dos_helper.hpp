@@ -79,28 +79,6 @@ inline bool write_file(const char* name, const void* bytes, uint16_t size) {
 // The timer's user interrupt, called on every tick after the BIOS has counted it.
 inline constexpr uint8_t kTimerTickVector = 0x1C;
 
-// The handler of `vector` as a far pointer, offset in the low word (INT 21h
-// AH=35h gives it in ES:BX).
-inline uint32_t interrupt_vector(uint8_t vector) {
-  uint16_t function = static_cast<uint16_t>(0x3500 | vector);
-  uint16_t segment, offset;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-               : "=r"(segment), "=b"(offset), "+a"(function)
-               :
-               : "memory");
-  return static_cast<uint32_t>(segment) << 16 | offset;
-}
-
-// Makes `handler` (in this program) the handler of `vector`; the one it
-// replaces goes to `chain`, for the handler to pass on to.
-inline void hook_interrupt(uint8_t vector, void (*handler)(), uint32_t& chain) {
-  chain = interrupt_vector(vector);
-  Registers r;
-  r.ax = static_cast<uint16_t>(0x2500 | vector);
-  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler));
-  dos_call(r);
-}
-
 extern "C" char __bss_end[];
 
 // Ends the program but keeps it in memory, the image up to the end of .bss,

@@ -1,8 +1,9 @@
-// PAUSEPRB SECONDS: the console's pause on the dos machine, for the test
-// suite. Pauses, then prints to standard output
+// PAUSEPRB SECONDS [/F]: the console's pause on the dos machine, for the
+// test suite. Pauses, then prints to standard output
 //   TICKS <ticks the pause took> WRAPPED <1 when the BIOS count passed midnight>
 //   KEY <waiting key, 0 for none> BREAK <DOS break checking during the run, 0 or 1>
-// The waiting key is left in the buffer for the next program.
+// The waiting key is left in the buffer for the next program. With /F it
+// then ends with a fatal error report ("Illegal function call").
 #include "common/console.hpp"
 #include "common/text_ops.hpp"
 #include "machine/dos/bios_data.hpp"
@@ -46,7 +47,8 @@ extern "C" [[noreturn]] void dos_main() {
   uint8_t strings[512];
   Runtime rt(machine, strings, sizeof strings, "PAUSEPRB");
   Console console(rt);
-  int32_t seconds = round_to_int(rt, to_number(rt, console.command_tail()));
+  const Text tail = console.command_tail();
+  int32_t seconds = round_to_int(rt, to_number(rt, tail));
 
   uint32_t raw_start = bios_ticks(machine);
   uint32_t start = machine.ticks();
@@ -59,5 +61,6 @@ extern "C" [[noreturn]] void dos_main() {
   print_field(console, "KEY ", waiting_key());
   print_field(console, "BREAK ", break_checking() ? 1 : 0);
   console.print_line(Text());
+  if (find(rt, tail, Text(rt, "/F")) != 0) rt.fail(Error::kIllegalFunctionCall);
   rt.end();
 }

@@ -1,0 +1,83 @@
+#include "machine/terminal/locale_text.hpp"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <memory>
+
+namespace kt {
+namespace {
+
+constexpr char32_t kReplacement = U'\uFFFD';
+constexpr size_t kLongestCharacter = 4;  // bytes, in the character sets of locales
+
+std::string normalised(const char* codeset) {
+  std::string name;
+  for (const char* at = codeset; *at; ++at)
+    if (*at != '-' && *at != '_') name += static_cast<char>(*at >= 'a' && *at <= 'z' ? *at - 32 : *at);
+  return name;
+}
+
+bool names_ascii(const char* codeset) {
+  const std::string name = normalised(codeset);
+  return name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII" || name == "646";
+}
+
+// One character at a time through iconv: the shortest run of bytes that
+// converts whole is the character.
+class IconvReader {
+ public:
+  explicit IconvReader(iconv_t cd) : cd_(cd) {}
+  ~IconvReader() { iconv_close(cd_); }
+  IconvReader(const IconvReader&) = delete;
+  IconvReader& operator=(const IconvReader&) = delete;
+
+  char32_t read(std::string_view text, size_t& at) {
+    for (size_t length = 1; length <= kLongestCharacter && at + length <= text.size(); ++length) {
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
+      char in[kLongestCharacter];
+      std::memcpy(in, text.data() + at, length);
+      unsigned char out[4];
+      char* in_at = in;
+      char* out_at = reinterpret_cast<char*>(out);
+      size_t in_left = length, out_left = sizeof out;
+      if (iconv(cd_, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) && in_left == 0 &&
+          out_left == 0) {
+        at += length;
+        return static_cast<char32_t>(out[0] << 24 | out[1] << 16 | out[2] << 8 | out[3]);
+      }
+      if (errno != EINVAL) break;  // not the start of a character
+    }
+    ++at;
+    return kReplacement;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::string locale_codeset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current ? current : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return "";
+  const std::string codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+
+bool names_utf8(const char* codeset) { return codeset != nullptr && normalised(codeset) == "UTF8"; }
+
+CommandLine::CharacterReader argument_reader(const std::string& codeset) {
+  if (codeset.empty() || names_utf8(codeset.c_str()) || names_ascii(codeset.c_str())) return {};
+  const iconv_t cd = iconv_open("UTF-32BE", codeset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  auto reader = std::make_shared<IconvReader>(cd);
+  return [reader](std::string_view text, size_t& at) { return reader->read(text, at); };
+}
+
+}  // namespace kt

@@ -1,0 +1,215 @@
+#include "machine/terminal/terminal_hold.hpp"
+
+#include <vector>
+
+#include "machine/terminal/rescue.hpp"
+
+namespace kt {
+namespace {
+
+// Entering the alternate screen saves the cursor and leaving it puts the
+// cursor back: a terminal that switches answers both questions with the
+// same place; one that ignores the switch, with the two places the cursor
+// was sent to. The cursor is saved around it all.
+constexpr char kAlternateScreenQuestion[] =
+    "\x1b" "7"
+    "\x1b[?1049h\x1b[1;1H\x1b[?1049l\x1b[6n"
+    "\x1b[?1049h\x1b[1;2H\x1b[?1049l\x1b[6n"
+    "\x1b" "8";
+
+}  // namespace
+
+bool TerminalHold::watches() const {
+  return !gone_ && tty_.reply_fd() >= 0 &&
+         (state_ == Hold::kBackground || (holds() && tty_.borrowed()));
+}
+
+void TerminalHold::need_keys(KeyUse use) {
+  if (use <= key_use_) return;
+  key_use_ = use;
+  if (holds()) set_modes();
+  settle();
+}
+
+void TerminalHold::need_drawing() {
+  if (drawing_needed_ || tty_.screen_fd() < 0) return;
+  drawing_needed_ = true;
+  settle();
+}
+
+void TerminalHold::need_restore() {
+  if (tty_.screen_fd() < 0) return;
+  restore_needed_ = true;
+  if (drawing()) decide_restore();
+}
+
+Hold TerminalHold::wanted() const {
+  if (gone_) return Hold::kNotOurs;
+  switch (tty_.front()) {
+    case Front::kGone: return Hold::kNotOurs;
+    case Front::kOtherJob: return Hold::kBackground;
+    case Front::kOurs: break;
+  }
+  if (drawing_needed_) return Hold::kDrawing;
+  if (key_use_ != KeyUse::kNone && tty_.keyboard_fd() >= 0) return Hold::kPlainLines;
+  return Hold::kNotOurs;
+}
+
+void TerminalHold::settle() {
+  if (gone_) return;
+  if (holds() && tty_.borrowed() && tty_.modes_taken()) notice_taken();
+  const Hold next = wanted();
+  if (next == state_) return;
+  switch (next) {
+    case Hold::kBackground: yield_to_other_job(); break;
+    case Hold::kPlainLines: take_for_plain_lines(); break;
+    case Hold::kDrawing: take_for_drawing(); break;
+    case Hold::kNotOurs:
+      if (tty_.front() == Front::kGone) lose();
+      break;
+    case Hold::kCommand:
+    case Hold::kStopped: break;  // only the program's own events lead there
+  }
+}
+
+// --- Taking -----------------------------------------------------------------------
+
+RawModes TerminalHold::raw_modes() const {
+  return RawModes{key_use_ == KeyUse::kRead, state_ != Hold::kDrawing};
+}
+
+void TerminalHold::set_modes() {
+  if (!tty_.set_raw(raw_modes())) return;
+  input_.set_signal_keys(key_use_ == KeyUse::kRead ? tty_.signal_keys() : SignalKeys{});
+}
+
+void TerminalHold::take_for_plain_lines() {
+  state_ = Hold::kPlainLines;
+  set_modes();
+  update_rescue();
+}
+
+void TerminalHold::take_for_drawing() {
+  const Hold from = state_;
+  state_ = Hold::kDrawing;
+  set_modes();
+  decide_restore();
+  // What was queued while the terminal was someone else's is not for it;
+  // the picture is painted whole.
+  if (from == Hold::kBackground || from == Hold::kStopped) tty_.write_screen(presenter_.retake());
+  update_rescue();
+}
+
+void TerminalHold::decide_restore() {
+  if (!restore_needed_ || restore_decided_) return;
+  restore_decided_ = true;
+  // Without a terminal to ask, or one whose terminfo entry names no alternate
+  // screen, the safe guess: cells given back become blanks.
+  const bool ask = !presenter_.reported() && tty_.raw() && presenter_.caps().alternate_screen;
+  presenter_.restore_will_follow(ask && alternate_screen_works());
+}
+
+bool TerminalHold::alternate_screen_works() {
+  std::vector<CursorReport> answers = input_.ask(kAlternateScreenQuestion, 2);
+  return answers.size() == 2 && answers[0].row == answers[1].row && answers[0].column == answers[1].column;
+}
+
+// --- Leaving ----------------------------------------------------------------------
+
+void TerminalHold::leave_modes() {
+  if (tty_.front() == Front::kOurs) input_.settle();
+  tty_.give_back();
+  input_.set_signal_keys({});
+}
+
+void TerminalHold::yield_to_other_job() {
+  // The other job has the terminal as it wants it: nothing is written or set.
+  // Rows the program drew before are not printed again as lines.
+  if (state_ == Hold::kDrawing || state_ == Hold::kStopped) lines_.all_shown();
+  state_ = Hold::kBackground;
+  tty_.forget_modes();
+  update_rescue();
+}
+
+void TerminalHold::hand_to_command() {
+  if (gone_) return;
+  if (drawing()) tty_.write_screen(presenter_.hand_over());
+  if (holds()) leave_modes();
+  state_ = Hold::kCommand;
+  update_rescue();
+}
+
+void TerminalHold::step_aside_for_stop() {
+  if (gone_) return;
+  if (drawing()) {
+    // When the shell took the terminal first (a stop reaches the whole job
+    // at once), it gets only what every terminal needs back: the main
+    // screen, plain colours, the cursor shown.
+    const std::string rescue = presenter_.rescue_bytes();
+    const std::string bytes = presenter_.give_back_for_stop();
+    tty_.write_screen(tty_.front() == Front::kOurs ? bytes : rescue);
+  }
+  if (holds()) leave_modes();
+  state_ = Hold::kStopped;
+  update_rescue();
+}
+
+void TerminalHold::notice_taken() {
+  tty_.forget_modes();
+  input_.set_signal_keys({});
+  state_ = Hold::kStopped;
+  update_rescue();
+}
+
+void TerminalHold::resume() {
+  if (holds() && tty_.modes_taken()) notice_taken();
+  settle();
+}
+
+void TerminalHold::give_back() {
+  if (drawing()) tty_.write_screen(presenter_.hand_over());
+  if (holds()) leave_modes();
+  if (!gone_) state_ = Hold::kNotOurs;
+  update_rescue();
+}
+
+void TerminalHold::give_back_interrupted() {
+  if (drawing()) {
+    const std::string rescue = presenter_.rescue_bytes();
+    const std::string bytes = presenter_.give_back_interrupted();
+    tty_.write_screen(tty_.front() == Front::kOurs ? bytes : rescue);
+  }
+  if (holds()) leave_modes();
+  if (!gone_) state_ = Hold::kNotOurs;
+  update_rescue();
+}
+
+void TerminalHold::lose() {
+  if (gone_) return;
+  lost_in_front_ = holds();
+  gone_ = true;
+  state_ = Hold::kNotOurs;
+  tty_.forget();
+  update_rescue();
+}
+
+void TerminalHold::show(const std::string& frame) {
+  if (!drawing()) return;
+  tty_.write_screen(frame);
+  update_rescue();
+}
+
+void TerminalHold::update_rescue() {
+  if (!holds()) {
+    rescue::disarm();
+    rescue_armed_ = false;
+    return;
+  }
+  std::string bytes = drawing() ? presenter_.rescue_bytes() : std::string();
+  if (rescue_armed_ && bytes == armed_rescue_) return;
+  rescue::arm(tty_.screen_fd(), bytes, tty_.reply_fd(), tty_.modes_to_give_back());
+  armed_rescue_ = std::move(bytes);
+  rescue_armed_ = true;
+}
+
+}  // namespace kt
