@@ -88,6 +88,7 @@ BOOL WINAPI WindowsMachine::on_console_event(DWORD event) {
   const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   if (interrupt && machine->child_running_) return TRUE;  // the interpreter's alone
   AcquireSRWLockExclusive(&machine->console_lock_);  // kept: the process ends
+  if (interrupt) machine->adapter_.put_screen_back();
   machine->hand_back();
   if (interrupt) ExitProcess(kControlCExit);
   return FALSE;  // a close, log-off or shutdown: Windows ends the process
@@ -101,6 +102,7 @@ LONG WINAPI WindowsMachine::on_crash(EXCEPTION_POINTERS*) {
     // lock. When another thread holds it, the hand-back goes ahead beside
     // it; a crash cannot wait for the console to be in order.
     TryAcquireSRWLockExclusive(&machine->console_lock_);
+    machine->adapter_.put_screen_back();
     machine->hand_back();
   }
   return EXCEPTION_EXECUTE_HANDLER;
@@ -126,7 +128,11 @@ void WindowsMachine::flush() {
 }
 
 void WindowsMachine::idle(uint32_t max_ms) {
-  flush();
+  {
+    ConsoleLock lock(console_lock_);
+    adapter_.flush();
+    if (keyboard_.look()) return;  // something came since the program looked
+  }
   keyboard_.wait(max_ms);
 }
 
@@ -137,9 +143,52 @@ void WindowsMachine::wait_retraces(uint32_t count) {
   Sleep(static_cast<DWORD>((count * kRetraceUs + 999) / 1000));
 }
 
+bool WindowsMachine::key_ready() {
+  ConsoleLock lock(console_lock_);
+  return keyboard_.key_ready();
+}
+
 uint16_t WindowsMachine::take_key() {
-  while (!keyboard_.key_ready()) idle(kIdleForever);
+  while (!key_ready()) idle(kIdleForever);
+  ConsoleLock lock(console_lock_);
   return keyboard_.take_key();
+}
+
+uint32_t WindowsMachine::key_presses() {
+  ConsoleLock lock(console_lock_);
+  return keyboard_.key_presses();
+}
+
+// --- The adapter: what changes the console is done holding the lock ----------------------
+
+uint16_t WindowsMachine::peek16(uint16_t segment, uint16_t offset) {
+  ConsoleLock lock(console_lock_);
+  return adapter_.peek16(segment, offset);
+}
+
+void WindowsMachine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+  ConsoleLock lock(console_lock_);
+  adapter_.poke16(segment, offset, value);
+}
+
+void WindowsMachine::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+  ConsoleLock lock(console_lock_);
+  adapter_.poke8(segment, offset, value);
+}
+
+void WindowsMachine::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
+  ConsoleLock lock(console_lock_);
+  adapter_.scroll_up(top, left, bottom, right, lines, attribute);
+}
+
+CursorPos WindowsMachine::cursor() {
+  ConsoleLock lock(console_lock_);
+  return adapter_.cursor();
+}
+
+void WindowsMachine::set_cursor(CursorPos pos) {
+  ConsoleLock lock(console_lock_);
+  adapter_.set_cursor(pos);
 }
 
 // --- Standard handles -------------------------------------------------------------------
@@ -164,8 +213,12 @@ void WindowsMachine::write_stdout(const uint8_t* bytes, int count) {
 }
 
 void WindowsMachine::direct_console_out(uint8_t ch) {
-  if (stdout_console_) adapter_.teletype(ch);
-  else write_stdout(&ch, 1);
+  if (!stdout_console_) {
+    write_stdout(&ch, 1);
+    return;
+  }
+  ConsoleLock lock(console_lock_);
+  adapter_.teletype(ch);
 }
 
 // --- System services ----------------------------------------------------------------------
@@ -208,9 +261,9 @@ int WindowsMachine::run_program(const char* program, const uint8_t* tail, int le
     ConsoleLock lock(console_lock_);
     child_running_ = false;
     keyboard_.take_over();
+    adapter_.forget();
+    keyboard_.rebase();
   }
-  adapter_.forget();
-  keyboard_.rebase();
   return result;
 }
 

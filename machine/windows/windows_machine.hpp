@@ -32,37 +32,37 @@ class WindowsMachine final : public Machine {
   int environment(const char* prefix, char* out, int capacity) override;
   TimeOfDay time_of_day() override;
   uint32_t ticks() override;
-  bool key_ready() override { return keyboard_.key_ready(); }
+  bool key_ready() override;
   uint16_t take_key() override;
-  uint32_t key_presses() override { return keyboard_.key_presses(); }
+  uint32_t key_presses() override;
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
   bool read_stdin(uint8_t& byte) override;
   void write_stdout(const uint8_t* bytes, int count) override;
   void direct_console_out(uint8_t ch) override;
-  uint16_t peek16(uint16_t segment, uint16_t offset) override { return adapter_.peek16(segment, offset); }
-  void poke16(uint16_t segment, uint16_t offset, uint16_t value) override { adapter_.poke16(segment, offset, value); }
-  void poke8(uint16_t segment, uint16_t offset, uint8_t value) override { adapter_.poke8(segment, offset, value); }
+  uint16_t peek16(uint16_t segment, uint16_t offset) override;
+  void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
+  void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
   uint8_t in_port(uint16_t port) override { return adapter_.in_port(port); }
   void interrupts(bool) override {}
   void wait_retraces(uint32_t count) override;
-  void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) override {
-    adapter_.scroll_up(top, left, bottom, right, lines, attribute);
-  }
-  CursorPos cursor() override { return adapter_.cursor(); }
-  void set_cursor(CursorPos pos) override { adapter_.set_cursor(pos); }
+  void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) override;
+  CursorPos cursor() override;
+  void set_cursor(CursorPos pos) override;
   uint16_t cursor_shape() override { return adapter_.cursor_shape(); }
   void set_cursor_shape(uint16_t shape) override { adapter_.set_cursor_shape(shape); }
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
   void idle_until_ticks(uint32_t ticks) override;
+  void screen_will_be_restored() override { adapter_.restore_will_follow(); }
 
  private:
   // Runs on a thread of its own when Ctrl-C, Ctrl-Break or a close arrives.
   static BOOL WINAPI on_console_event(DWORD event);
   static LONG WINAPI on_crash(EXCEPTION_POINTERS* exception);
-  // The console as the user had it: input mode, cursor shape and visibility.
+  // The console as the user had it: input mode, the keys not taken, cursor
+  // shape and visibility.
   void hand_back();
   void flush();
 

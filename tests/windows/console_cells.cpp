@@ -4,12 +4,20 @@
 //   console_cells dump FILE       the window's cells, one row a line, each
 //                                 cell as the UTF-16 character and the
 //                                 attributes in hex; then the cursor
+//   console_cells buffer FILE     the same of the whole buffer; then the
+//                                 window's first and last row and the cursor,
+//                                 0-based: "window TOP BOTTOM cursor ROW COLUMN"
+//   console_cells height ROWS     the buffer made ROWS rows high, its width kept
 //   console_cells run FILE PROGRAM [ARGUMENT...]
 //                                 runs the program in this console, then writes
 //                                 its exit status, the processor time it used
 //                                 and the time it ran, the console's input
 //                                 mode and cursor before and after it, and
-//                                 the keys left unread
+//                                 the keys left unread; and the buffer before
+//                                 and after it to FILE.before and FILE.after.
+//                                 FILE.ready appears once the program has
+//                                 taken the console (the cursor hidden, as
+//                                 both programs' first screen step does)
 //   console_cells crash FILE PROGRAM [ARGUMENT...]
 //                                 the same, and once the program has taken
 //                                 the console (the cursor hidden, as the menu
@@ -20,6 +28,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -62,19 +71,12 @@ int paint() {
   return 0;
 }
 
-int dump(const wchar_t* file) {
-  HANDLE output = console_output();
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  CONSOLE_CURSOR_INFO cursor{};
-  GetConsoleScreenBufferInfo(output, &info);
-  GetConsoleCursorInfo(output, &cursor);
-  SMALL_RECT window = info.srWindow;
-  const int rows = window.Bottom - window.Top + 1, columns = window.Right - window.Left + 1;
+// The cells of `rect` of the buffer, one row a line.
+void write_cells(FILE* out, HANDLE output, SMALL_RECT rect) {
+  const int rows = rect.Bottom - rect.Top + 1, columns = rect.Right - rect.Left + 1;
   std::vector<CHAR_INFO> cells(static_cast<size_t>(rows * columns));
   const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
-  ReadConsoleOutputW(output, cells.data(), size, COORD{0, 0}, &window);
-  FILE* out = _wfopen(file, L"wb");
-  if (out == nullptr) return 1;
+  ReadConsoleOutputW(output, cells.data(), size, COORD{0, 0}, &rect);
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const CHAR_INFO& cell = cells[static_cast<size_t>(row * columns + column)];
@@ -82,10 +84,36 @@ int dump(const wchar_t* file) {
     }
     std::fputc('\n', out);
   }
-  std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - info.srWindow.Top + 1,
-               info.dwCursorPosition.X - info.srWindow.Left + 1, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
+}
+
+// The window's cells and the cursor, or with `whole_buffer` the buffer's
+// cells and where the window and the cursor are in it.
+int dump(const wchar_t* file, bool whole_buffer) {
+  HANDLE output = console_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleScreenBufferInfo(output, &info);
+  GetConsoleCursorInfo(output, &cursor);
+  FILE* out = _wfopen(file, L"wb");
+  if (out == nullptr) return 1;
+  if (whole_buffer) {
+    write_cells(out, output, SMALL_RECT{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)});
+    std::fprintf(out, "window %d %d cursor %d %d\n", info.srWindow.Top, info.srWindow.Bottom, info.dwCursorPosition.Y,
+                 info.dwCursorPosition.X);
+  } else {
+    write_cells(out, output, info.srWindow);
+    std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - info.srWindow.Top + 1,
+                 info.dwCursorPosition.X - info.srWindow.Left + 1, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
+  }
   std::fclose(out);
   return 0;
+}
+
+int set_height(const wchar_t* rows) {
+  HANDLE output = console_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(output, &info);
+  return SetConsoleScreenBufferSize(output, COORD{info.dwSize.X, static_cast<SHORT>(_wtoi(rows))}) ? 0 : 1;
 }
 
 std::string console_state(HANDLE input, HANDLE output) {
@@ -141,16 +169,21 @@ int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
   for (int i = 0; i < argc; ++i) line += (i > 0 ? L" " : L"") + std::wstring(argv[i]);
   HANDLE input = console_input();
   HANDLE output = console_output();
+  const std::wstring buffer_file = file;
+  dump((buffer_file + L".before").c_str(), true);
   const std::string before = console_state(input, output);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return 1;
+  wait_for_hidden_cursor(output, process.hProcess);
   if (crash) {
-    wait_for_hidden_cursor(output, process.hProcess);
     if (HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, nullptr, nullptr, 0, nullptr)) CloseHandle(thread);
+  } else if (FILE* ready = _wfopen((buffer_file + L".ready").c_str(), L"wb")) {
+    std::fclose(ready);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
+  dump((buffer_file + L".after").c_str(), true);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   FILE* out = _wfopen(file, L"wb");
@@ -170,10 +203,12 @@ BOOL WINAPI ignore(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_
 int wmain(int argc, wchar_t** argv) {
   SetConsoleCtrlHandler(ignore, TRUE);
   if (argc == 2 && std::wcscmp(argv[1], L"paint") == 0) return paint();
-  if (argc == 3 && std::wcscmp(argv[1], L"dump") == 0) return dump(argv[2]);
+  if (argc == 3 && std::wcscmp(argv[1], L"dump") == 0) return dump(argv[2], false);
+  if (argc == 3 && std::wcscmp(argv[1], L"buffer") == 0) return dump(argv[2], true);
+  if (argc == 3 && std::wcscmp(argv[1], L"height") == 0) return set_height(argv[2]);
   if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) return run(argv[2], argc - 3, argv + 3);
   if (argc >= 4 && std::wcscmp(argv[1], L"crash") == 0) return run(argv[2], argc - 3, argv + 3, true);
-  std::fprintf(stderr, "usage: console_cells paint | dump FILE | run FILE PROGRAM [ARGUMENT...] |"
-                       " crash FILE PROGRAM [ARGUMENT...]\n");
+  std::fprintf(stderr, "usage: console_cells paint | dump FILE | buffer FILE | height ROWS |"
+                       " run FILE PROGRAM [ARGUMENT...] | crash FILE PROGRAM [ARGUMENT...]\n");
   return 2;
 }

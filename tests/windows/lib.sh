@@ -62,3 +62,13 @@ wait_file() {
   done
 }
 
+# What the programs print, times as hh:mm:ss.
+banner=("Tamsel v1.0   Delayed Execution Program" "Runs a command at a given time of day." "Current Time: hh:mm:ss")
+tamsel_usage=("" "Usage: TAMSEL hh:mm Filename[.Ext]" "" " Where hh:mm are hours and minutes 24 hour format."
+  " Example 3:15 pm would be entered as 15:15." "" "FileName[.Ext] is the file to execute at the specified time."
+  "Only executable type files are allowed (.BAT, .EXE, and .COM).")
+korvel_usage=("" "Korvel v1.0   Pop-up Menu Program" "Usage: Korvel  Row, Col, Selection(s)... [/T<title> /R /C]" ""
+  " Selection(s) - This is a list of menu selections" "    separated by spaces that will appear in the menu."
+  " Row - The row of the upper left corner of the menu." " Col - The column of the upper left corner of the menu."
+  " /T<title> - the optional title for the menu" " /R - Restore the original screen on exit."
+  " /C - Clear screen before displaying menu.")

@@ -4,7 +4,9 @@
 # programs in a tmux pane that is their console, keys from `tmux send-keys`,
 # the screen read back with `capture-pane -e` and, cell for cell, by
 # console_cells.exe, and compared with the sim machine's cells for the same
-# case (sim_cells). Usage: suite.sh WIN_BUILD_DIR SIM_CELLS
+# case (sim_cells); consoles of several shapes with and without scroll-back
+# (shapes.sh), their whole buffer checked after each step; Ctrl-C, crashes
+# and the processor time of waiting. Usage: suite.sh WIN_BUILD_DIR SIM_CELLS
 source "$(dirname "$0")/lib.sh"
 SIM_CELLS=${2:?usage: $0 WIN_BUILD_DIR SIM_CELLS}
 
@@ -48,6 +50,7 @@ menu_cases=(
   "cancel|10 5 red green blue /tcancel|Esc|0|CANCEL"
   "back|10 5 red green blue /tback /r|Up,Enter|3|BACK"
   "clear|30 12 yes no maybe /c /r /tclear|Enter|1|CLEAR"
+  "wipe|20 8 one two /c /twipe|Down,Enter|2|WIPE"
 )
 lines=()
 for case in "${menu_cases[@]}"; do
@@ -116,10 +119,10 @@ wait_file "$C/tall.done"
 check_menu tall "10 5 red green blue /ttall" Down,Enter 2
 check "tall: the rest of the window untouched" same \
   "$(diff <(beyond "$C/tall.before") <(beyond "$C/tall.after") >/dev/null && echo same)"
-# Printing from a cursor below the page: the lines move up to make room.
+# Printing from a cursor below the page goes on below the last line printed.
 check "tall: tamsel's lines follow the last line printed before" \
-  "Line 40 that the batch file printed, in a window of 100 x 30.|Runs a command at a given time of day." \
-  "$(screen | grep -B1 '^Runs a command' | paste -sd '|')"
+  "Line 40 that the batch file printed, in a window of 100 x 30.|Tamsel v1.0   Delayed Execution Program" \
+  "$(screen | grep -B1 '^Tamsel v1.0' | paste -sd '|')"
 
 # --- Printing on the console: a fatal error report, then tamsel ---------------------------
 batch console.bat 'echo Before korvel.' 'korvel 99999 5 red green' 'call :result fatal' \
@@ -138,6 +141,8 @@ check "tamsel: the clock and the standby line on row 1" "hh:mm:ss  Standby..." "
 check "tamsel: the command word reaches cmd.exe as typed" "child ran as Child.bat" "$(row 2)"
 check "tamsel: then the completion line" "Tamsel V1.0  Execution Complete." "$(row 3)"
 check "tamsel: ERRORLEVEL 0" 0 "$(result tamsel)"
+
+source "$(dirname "$0")/shapes.sh"
 
 # --- Ctrl-C hands the console back; waiting uses no processor -----------------------
 # end_with_ctrl_c NAME: once the program in the pane has run for a few
@@ -163,6 +168,16 @@ run_pane console_cells.exe run menu.report korvel.exe 10 5 red green /tstop
 started=$SECONDS
 wait_for '\[STOP\]'
 end_with_ctrl_c menu
+
+# Ctrl-C during a /R menu puts the screen back as it was, the cursor too.
+batch restore.bat 'console_cells height 300' 'for /L %%i in (1,1,40) do echo Line %%i before the menu' \
+  'console_cells paint' 'console_cells run restore.report korvel.exe 10 5 red green /tstop /r'
+run_pane cmd /c restore.bat
+started=$SECONDS
+wait_file "$C/restore.report.ready"
+end_with_ctrl_c restore
+check "restore: every cell of the buffer, the window and the cursor as before" same \
+  "$(cmp -s "$C/restore.report.before" "$C/restore.report.after" && echo same)"
 
 # tamsel's pause: a key ends it at once and stays unread. In a time zone
 # where it is 12 o'clock, a target of 14:00 keeps tamsel in the hour phase,
@@ -209,11 +224,7 @@ batch plain.bat \
   $'tamsel 00:00 Caf\x82.bat >accent.out' "set ComSpec=$long_comspec" 'tamsel 00:00 Child.bat >longcomspec.out' \
   'set ComSpec=' 'tamsel 00:00 Child.bat >nocomspec.out'
 (cd "$C" && wine cmd /c plain.bat </dev/null >/dev/null 2>&1)
-banner=("Tamsel v1.0   Delayed Execution Program" "Runs a command at a given time of day." "Current Time: hh:mm:ss")
-check "tamsel usage screen, CR LF" "$(crlf "${banner[@]}" "" "Usage: TAMSEL hh:mm Filename[.Ext]" "" \
-  " Where hh:mm are hours and minutes 24 hour format." " Example 3:15 pm would be entered as 15:15." "" \
-  "FileName[.Ext] is the file to execute at the specified time." \
-  "Only executable type files are allowed (.BAT, .EXE, and .COM).")" "$(mask_time <"$C/usage.out")"
+check "tamsel usage screen, CR LF" "$(crlf "${banner[@]}" "${tamsel_usage[@]}")" "$(mask_time <"$C/usage.out")"
 check "tamsel usage: ERRORLEVEL 0" 0 "$(result usage)"
 check "tamsel error line" "$(crlf "${banner[@]}" " -Error- Invalid Time Format")" "$(mask_time <"$C/error.out")"
 check "tamsel run: the command's output, then the completion line" \
@@ -227,12 +238,7 @@ check "tamsel runs a ComSpec of ${#long_comspec} characters, whole" \
   "$(crlf "child ran as Child.bat" "Tamsel V1.0  Execution Complete.")" "$(tail -n 2 "$C/longcomspec.out")"
 check "tamsel without COMSPEC runs the system's cmd.exe" \
   "$(crlf "child ran as Child.bat" "Tamsel V1.0  Execution Complete.")" "$(tail -n 2 "$C/nocomspec.out")"
-check "korvel usage screen" "$(crlf "" "Korvel v1.0   Pop-up Menu Program" \
-  "Usage: Korvel  Row, Col, Selection(s)... [/T<title> /R /C]" "" \
-  " Selection(s) - This is a list of menu selections" "    separated by spaces that will appear in the menu." \
-  " Row - The row of the upper left corner of the menu." " Col - The column of the upper left corner of the menu." \
-  " /T<title> - the optional title for the menu" " /R - Restore the original screen on exit." \
-  " /C - Clear screen before displaying menu.")" "$(cat "$C/kusage.out")"
+check "korvel usage screen" "$(crlf "${korvel_usage[@]}")" "$(cat "$C/kusage.out")"
 check "korvel usage: ERRORLEVEL 0" 0 "$(result kusage)"
 check "fatal error report, redirected: no wait for a key" \
   "$(crlf "" "Overflow in module KORVEL   at address ####:####")" "$(mask_address <"$C/fatal.out")"
