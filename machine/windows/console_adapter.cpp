@@ -71,6 +71,16 @@ ConsoleAdapter::Shown ConsoleAdapter::shown() {
   return where;
 }
 
+std::optional<CursorPos> ConsoleAdapter::page_cell(int column, int row) {
+  const Shown where = shown();
+  const int page_row = row - where.top_row;
+  const int page_column = column - left_;
+  const bool on_window = page_row >= where.first_row && page_row < where.first_row + where.rows && page_column >= 0 &&
+                         page_column < where.columns;
+  if (!on_window) return std::nullopt;
+  return CursorPos{static_cast<uint8_t>(page_row), static_cast<uint8_t>(page_column)};
+}
+
 bool ConsoleAdapter::on_page(uint16_t segment, uint16_t offset, int bytes) const {
   uint32_t at = linear(segment, offset);
   uint32_t page = pc_.visible_page_address();

@@ -65,6 +65,9 @@ class ConsoleAdapter {
   // Another program has used the console: its window, cells and cursor are
   // read afresh when next needed.
   void forget();
+  // The page's cell at a cell of the console's buffer, when the window shows
+  // it there.
+  std::optional<CursorPos> page_cell(int column, int row);
   // The cursor-hand-back and put_screen_back() are safe from another thread
   // while the caller keeps the main thread away from the console.
 

@@ -17,6 +17,8 @@ namespace {
 // The status Windows gives a console program that Ctrl-C or Ctrl-Break ends.
 constexpr UINT kControlCExit = 0xC000013A;
 constexpr uint64_t kRetraceUs = 64;
+// The row and column of a click on no cell of the page: beyond any menu.
+constexpr uint8_t kOffPage = 0xFF;
 
 std::atomic<WindowsMachine*> the_machine{nullptr};
 
@@ -157,6 +159,22 @@ uint16_t WindowsMachine::take_key() {
 uint32_t WindowsMachine::key_presses() {
   ConsoleLock lock(console_lock_);
   return keyboard_.key_presses();
+}
+
+void WindowsMachine::watch_mouse(bool watching) {
+  ConsoleLock lock(console_lock_);
+  keyboard_.watch_mouse(watching);
+}
+
+// The console gives the mouse at a cell of its buffer: the page's own cell
+// when the window shows the page there.
+bool WindowsMachine::take_mouse_event(MouseEvent& event) {
+  ConsoleLock lock(console_lock_);
+  const std::optional<MouseAction> action = keyboard_.take_mouse();
+  if (!action) return false;
+  const std::optional<CursorPos> cell = adapter_.page_cell(action->column, action->row);
+  event = MouseEvent{action->kind, cell ? cell->row : kOffPage, cell ? cell->column : kOffPage};
+  return true;
 }
 
 // --- The adapter: what changes the console is done holding the lock ----------------------

@@ -3,7 +3,7 @@
 // line, environment, clock and interpreter from Windows. Every way out (the
 // end, the end of input, a fatal error, Ctrl-C, Ctrl-Break, the console
 // closing, a crash) hands the console back with the input mode and cursor it
-// had.
+// had: mouse input and QuickEdit too, after a menu that watched the mouse.
 // One per process: it owns the process's console control handler.
 #pragma once
 
@@ -35,6 +35,8 @@ class WindowsMachine final : public Machine {
   bool key_ready() override;
   uint16_t take_key() override;
   uint32_t key_presses() override;
+  void watch_mouse(bool watching) override;
+  bool take_mouse_event(MouseEvent& event) override;
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
   bool read_stdin(uint8_t& byte) override;
