@@ -9,10 +9,11 @@
 //                                 0-based: "window TOP BOTTOM cursor ROW COLUMN"
 //   console_cells height ROWS     the buffer made ROWS rows high, its width kept
 //   console_cells run FILE PROGRAM [ARGUMENT...]
-//                                 runs the program in this console, then writes
-//                                 its exit status, the processor time it used
-//                                 and the time it ran, the console's input
-//                                 mode and cursor before and after it, and
+//                                 runs the program in this console, ends with
+//                                 its exit status, and writes that status, the
+//                                 processor time it used and the time it ran,
+//                                 the console's input mode and cursor before
+//                                 and after it, and
 //                                 the keys left unread; and the buffer before
 //                                 and after it to FILE.before and FILE.after.
 //                                 FILE.ready appears once the program has
@@ -23,6 +24,17 @@
 //                                 the console (the cursor hidden, as the menu
 //                                 program's first step does), it crashes: a
 //                                 thread of its own runs at address 0
+//   console_cells mouse FILE EVENTS PROGRAM [ARGUMENT...]
+//                                 the same as run, and once the program has
+//                                 turned mouse input on, the console's input
+//                                 mode then goes into FILE ("watched MODE")
+//                                 and EVENTS into the console, in one write,
+//                                 before FILE.ready appears. EVENTS, joined
+//                                 by commas ("-" for none): click:ROW.COLUMN
+//                                 and right:ROW.COLUMN (a press and a
+//                                 release of the left or the right button on
+//                                 a cell of the window, 1-based), up and down
+//                                 (the wheel, a notch), enter (the key)
 // It ignores Ctrl-C and Ctrl-Break itself, so that `run` outlives a program
 // that they end.
 #include <windows.h>
@@ -163,8 +175,76 @@ void wait_for_hidden_cursor(HANDLE output, HANDLE process) {
   }
 }
 
-// With `crash`, the program is made to crash once it has taken the console.
-int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
+// Waits until the console's input mode has mouse input or the process has
+// ended; gives the mode.
+DWORD wait_for_mouse_input(HANDLE input, HANDLE process) {
+  DWORD mode = 0;
+  while (GetConsoleMode(input, &mode) && (mode & ENABLE_MOUSE_INPUT) == 0 &&
+         WaitForSingleObject(process, 20) == WAIT_TIMEOUT) {
+  }
+  return mode;
+}
+
+INPUT_RECORD mouse_record(const wchar_t* cell, DWORD buttons, DWORD flags, const SMALL_RECT& window) {
+  INPUT_RECORD record{};
+  record.EventType = MOUSE_EVENT;
+  int row = 1, column = 1;
+  if (cell != nullptr) std::swscanf(cell, L"%d.%d", &row, &column);
+  record.Event.MouseEvent.dwMousePosition = COORD{static_cast<SHORT>(window.Left + column - 1),
+                                                  static_cast<SHORT>(window.Top + row - 1)};
+  record.Event.MouseEvent.dwButtonState = buttons;
+  record.Event.MouseEvent.dwEventFlags = flags;
+  return record;
+}
+
+INPUT_RECORD enter_key(bool down) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  key.bKeyDown = down;
+  key.wRepeatCount = 1;
+  key.wVirtualKeyCode = VK_RETURN;
+  key.wVirtualScanCode = 0x1C;
+  key.uChar.UnicodeChar = L'\r';
+  return record;
+}
+
+// The events of a list like "click:8.12,down,enter", for a console whose
+// window is `window`.
+std::vector<INPUT_RECORD> input_events(const std::wstring& list, const SMALL_RECT& window) {
+  constexpr DWORD kWheelNotch = WHEEL_DELTA << 16;
+  std::vector<INPUT_RECORD> events;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(L',', at);
+    if (end == std::wstring::npos) end = list.size();
+    const std::wstring word = list.substr(at, end - at);
+    const size_t colon = word.find(L':');
+    const std::wstring name = word.substr(0, colon);
+    const wchar_t* cell = colon == std::wstring::npos ? nullptr : word.c_str() + colon + 1;
+    if (name == L"click" || name == L"right") {
+      const DWORD button = name == L"click" ? FROM_LEFT_1ST_BUTTON_PRESSED : RIGHTMOST_BUTTON_PRESSED;
+      events.push_back(mouse_record(cell, button, 0, window));
+      events.push_back(mouse_record(cell, 0, 0, window));
+    } else if (name == L"up" || name == L"down") {
+      events.push_back(mouse_record(cell, name == L"up" ? kWheelNotch : static_cast<DWORD>(-kWheelNotch), MOUSE_WHEELED, window));
+    } else if (name == L"enter") {
+      events.push_back(enter_key(true));
+      events.push_back(enter_key(false));
+    }
+    at = end + 1;
+  }
+  return events;
+}
+
+// What `run` does once the program has taken the console: say so, crash
+// it, or give it mouse events.
+struct OnceTaken {
+  enum class Kind { kReady, kCrash, kMouse } kind = Kind::kReady;
+  const wchar_t* events = nullptr;  // kMouse's list
+};
+
+int run(const wchar_t* file, int argc, wchar_t** argv, OnceTaken once = {}) {
   std::wstring line;
   for (int i = 0; i < argc; ++i) line += (i > 0 ? L" " : L"") + std::wstring(argv[i]);
   HANDLE input = console_input();
@@ -177,7 +257,18 @@ int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return 1;
   wait_for_hidden_cursor(output, process.hProcess);
-  if (crash) {
+  std::string watched;
+  if (once.kind == OnceTaken::Kind::kMouse) {
+    char text[32];
+    std::snprintf(text, sizeof text, "watched mode %lX\n", wait_for_mouse_input(input, process.hProcess));
+    watched = text;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(output, &info);
+    const std::vector<INPUT_RECORD> events = input_events(once.events, info.srWindow);
+    DWORD written = 0;
+    if (!events.empty()) WriteConsoleInputW(input, events.data(), static_cast<DWORD>(events.size()), &written);
+  }
+  if (once.kind == OnceTaken::Kind::kCrash) {
     if (HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, nullptr, nullptr, 0, nullptr)) CloseHandle(thread);
   } else if (FILE* ready = _wfopen((buffer_file + L".ready").c_str(), L"wb")) {
     std::fclose(ready);
@@ -189,11 +280,11 @@ int run(const wchar_t* file, int argc, wchar_t** argv, bool crash = false) {
   FILE* out = _wfopen(file, L"wb");
   if (out == nullptr) return 1;
   const Times times = times_of(process.hProcess);
-  std::fprintf(out, "status %lX\ncpu_ms %llu\nwall_ms %llu\nbefore %s\nafter %s\nunread %s\n", status,
+  std::fprintf(out, "status %lX\ncpu_ms %llu\nwall_ms %llu\nbefore %s\nafter %s\nunread %s\n%s", status,
                static_cast<unsigned long long>(times.cpu_ms), static_cast<unsigned long long>(times.wall_ms),
-               before.c_str(), console_state(input, output).c_str(), unread_keys(input).c_str());
+               before.c_str(), console_state(input, output).c_str(), unread_keys(input).c_str(), watched.c_str());
   std::fclose(out);
-  return 0;
+  return static_cast<int>(status);
 }
 
 BOOL WINAPI ignore(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
@@ -207,8 +298,12 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wcscmp(argv[1], L"buffer") == 0) return dump(argv[2], true);
   if (argc == 3 && std::wcscmp(argv[1], L"height") == 0) return set_height(argv[2]);
   if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) return run(argv[2], argc - 3, argv + 3);
-  if (argc >= 4 && std::wcscmp(argv[1], L"crash") == 0) return run(argv[2], argc - 3, argv + 3, true);
+  if (argc >= 4 && std::wcscmp(argv[1], L"crash") == 0) return run(argv[2], argc - 3, argv + 3, {OnceTaken::Kind::kCrash});
+  if (argc >= 5 && std::wcscmp(argv[1], L"mouse") == 0) {
+    return run(argv[2], argc - 4, argv + 4, {OnceTaken::Kind::kMouse, argv[3]});
+  }
   std::fprintf(stderr, "usage: console_cells paint | dump FILE | buffer FILE | height ROWS |"
-                       " run FILE PROGRAM [ARGUMENT...] | crash FILE PROGRAM [ARGUMENT...]\n");
+                       " run FILE PROGRAM [ARGUMENT...] | crash FILE PROGRAM [ARGUMENT...] |"
+                       " mouse FILE EVENTS PROGRAM [ARGUMENT...]\n");
   return 2;
 }

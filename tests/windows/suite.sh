@@ -5,8 +5,9 @@
 # the screen read back with `capture-pane -e` and, cell for cell, by
 # console_cells.exe, and compared with the sim machine's cells for the same
 # case (sim_cells); consoles of several shapes with and without scroll-back
-# (shapes.sh), their whole buffer checked after each step; Ctrl-C, crashes
-# and the processor time of waiting. Usage: suite.sh WIN_BUILD_DIR SIM_CELLS
+# (shapes.sh), their whole buffer checked after each step; what
+# KORVEL_OPTIONS adds, keys and the mouse (options.sh); Ctrl-C, crashes and
+# the processor time of waiting. Usage: suite.sh WIN_BUILD_DIR SIM_CELLS
 source "$(dirname "$0")/lib.sh"
 SIM_CELLS=${2:?usage: $0 WIN_BUILD_DIR SIM_CELLS}
 
@@ -143,6 +144,7 @@ check "tamsel: then the completion line" "Tamsel V1.0  Execution Complete." "$(r
 check "tamsel: ERRORLEVEL 0" 0 "$(result tamsel)"
 
 source "$(dirname "$0")/shapes.sh"
+source "$(dirname "$0")/options.sh"
 
 # --- Ctrl-C hands the console back; waiting uses no processor -----------------------
 # end_with_ctrl_c NAME: once the program in the pane has run for a few
