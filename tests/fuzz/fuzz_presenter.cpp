@@ -28,12 +28,15 @@ constexpr int kRows = EmulatedPc::kRows;
 // The user's text, as the terminal shows it and as it reports it.
 char user_char(int row, int column) { return static_cast<char>('A' + (row * 7 + column) % 26); }
 
-ScreenContents user_cells() {
-  ScreenContents cells;
+Backdrop user_backdrop() {
+  Backdrop backdrop(kRows, kColumns);
   for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column)
-      cells.push_back(static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(user_char(row, column))));
-  return cells;
+    for (int column = 0; column < kColumns; ++column) {
+      const char c = user_char(row, column);
+      backdrop.set(row, column, {BackdropCell::Kind::kNarrow, 0, static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(c)),
+                                 std::string(1, c)});
+    }
+  return backdrop;
 }
 
 [[noreturn]] void fail(const std::string& why) {
@@ -117,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int column = 0; column < kColumns; ++column)
       run.vt.at(row, column) = test::VtCell{static_cast<char32_t>(user_char(row, column))};
   run.presenter.set_capabilities(caps);
-  run.presenter.start(run.size, reported ? std::optional(user_cells()) : std::nullopt);
+  run.presenter.start(run.size, reported ? user_backdrop() : Backdrop{});
 
   while (!in.empty()) {
     switch (in.next() % 10) {
