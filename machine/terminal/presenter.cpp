@@ -19,8 +19,6 @@ constexpr char kEnterAlternate[] = "\x1b[?1049h";  // saves the cursor too
 constexpr char kLeaveAlternate[] = "\x1b[?1049l";  // the main screen as it was, cursor too
 constexpr char kEraseDisplay[] = "\x1b[2J";
 constexpr uint8_t kPlainAttribute = 0x07;
-// A few passes settle which cells a row's wide characters draw into writing.
-constexpr int kWidenPasses = 4;
 
 using BackdropKind = BackdropCell::Kind;
 
@@ -388,45 +386,18 @@ void Presenter::give_back(std::string& out, bool erase) {
   paint_outside(out, false);
 }
 
+// A wide character of the backdrop needs no care of its own here: as soon
+// as one of its cells is the program's, the other one's target is a blank,
+// so both are written whenever the terminal would change either.
 void Presenter::paint_row(std::string& out, int row, bool with_program, bool erase) {
-  const Model& model = shown();
-  const int columns = visible_columns();
-  RowPlan plan;
-  for (int column = 0; column < columns; ++column) {
+  Model& model = shown();
+  for (int column = 0; column < visible_columns(); ++column) {
     const uint32_t now = model[row * kColumns + column];
     uint32_t want = target(row, column, with_program);
     // Transparent and unread: left alone, unless it shows what the program
     // painted there before it gave the cell back.
     if (want == kUnknown && erase && now != kUnknown) want = kBlank;
-    plan.want[column] = want;
-    plan.write[column] = want != kUnknown && now != want;
-  }
-  widen_writes(row, plan);
-  for (int column = 0; column < columns; ++column)
-    if (plan.write[column]) write_cell(out, row, column, plan.want[column]);
-}
-
-void Presenter::widen_writes(int row, RowPlan& plan) const {
-  const Model& model = shown();
-  const int columns = visible_columns();
-  for (int pass = 0; pass < kWidenPasses; ++pass) {
-    bool widened = false;
-    const auto also = [&](int column) {
-      if (column < 0 || column >= columns || plan.write[column] || plan.want[column] == kUnknown) return;
-      plan.write[column] = widened = true;
-    };
-    for (int column = 0; column < columns; ++column) {
-      if (!plan.write[column]) continue;
-      const BackdropKind kind = backdrop_.at(row, column).kind;
-      const bool backdrop_shown = model[row * kColumns + column] == kShowsBackdrop;
-      const bool backdrop_wanted = plan.want[column] == kShowsBackdrop;
-      // A right cell shows only with its left one, which writes both.
-      if (kind == BackdropKind::kWideRight && backdrop_wanted) also(column - 1);
-      // Something else over half of a wide character blanks the other half.
-      if (kind == BackdropKind::kWide && backdrop_shown && !backdrop_wanted) also(column + 1);
-      if (kind == BackdropKind::kWideRight && backdrop_shown && !backdrop_wanted) also(column - 1);
-    }
-    if (!widened) return;
+    if (want != kUnknown && now != want) write_cell(out, row, column, want);
   }
 }
 

@@ -134,11 +134,6 @@ class Presenter {
   // What the terminal shows in the top-left 80 x 25 cells: an adapter cell,
   // kShowsBackdrop, kShowsBackdropBlank or kUnknown.
   using Model = std::vector<uint32_t>;
-  // What each cell of a row is to show, and whether it must be written.
-  struct RowPlan {
-    uint32_t want[EmulatedPc::kColumns];
-    bool write[EmulatedPc::kColumns];
-  };
 
   Model& shown() { return on_alternate_ ? alternate_ : main_; }
   const Model& shown() const { return on_alternate_ ? alternate_ : main_; }
@@ -181,9 +176,6 @@ class Presenter {
   // the backdrop alone; `erase`: transparent cells that nothing was read for
   // and that show what the program painted become blanks.
   void paint_row(std::string& out, int row, bool with_program, bool erase);
-  // Writing over half of a wide character on the terminal blanks its other
-  // half: the cells that must be written with the planned ones.
-  void widen_writes(int row, RowPlan& plan) const;
   void write_cell(std::string& out, int row, int column, uint32_t want);
   // The backdrop beyond the top-left 80 x 25 cells, where the program never
   // draws: on the alternate screen, and where a clear erased it.
