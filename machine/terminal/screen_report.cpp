@@ -1,6 +1,7 @@
 #include "machine/terminal/screen_report.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "machine/hosted/cp437.hpp"
@@ -23,6 +25,8 @@ namespace {
 using Kind = BackdropCell::Kind;
 
 constexpr int kHelperTimeoutMs = 1000;
+// How often a copy that GNU screen is writing is looked at.
+constexpr long kCopyCheckNs = 2000000;
 constexpr uint8_t kPlainAttribute = 0x07;
 constexpr char kShiftOut = 0x0E;  // the line-drawing set from here
 constexpr char kShiftIn = 0x0F;   // the text set again
@@ -239,6 +243,20 @@ class PrivateFile {
   PrivateFile& operator=(const PrivateFile&) = delete;
 
   const std::string& path() const { return path_; }  // empty when it could not be made
+
+  // The contents once they hold `lines` lines (GNU screen writes them while
+  // its client has already ended); nothing after `timeout_ms`.
+  std::optional<std::string> wait_for_lines(int lines, int timeout_ms) const {
+    const timespec pause{0, kCopyCheckNs};
+    for (long waited = 0; waited <= timeout_ms * 1000000L; waited += kCopyCheckNs) {
+      std::string text = contents();
+      if (std::count(text.begin(), text.end(), '\n') >= lines) return text;
+      nanosleep(&pause, nullptr);
+    }
+    return std::nullopt;
+  }
+
+ private:
   std::string contents() const {
     std::string out;
     const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -251,7 +269,6 @@ class PrivateFile {
     return out;
   }
 
- private:
   std::string folder_;
   std::string path_;
 };
@@ -266,18 +283,17 @@ std::optional<ScreenReport> from_gnu_screen(int fd) {
   if (end == session || *end != '.') return std::nullopt;
   const pid_t leader = tcgetsid(fd);
   if (leader < 0 || parent_of(leader) != server) return std::nullopt;
+  // The window's size is its terminal's. (Asking GNU screen with -Q would
+  // hold the window's output back for seconds.)
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
   PrivateFile copy;
   if (copy.path().empty()) return std::nullopt;
   const char* const hardcopy[] = {"screen", "-S", session, "-p", window, "-X", "hardcopy", copy.path().c_str(), nullptr};
-  // The question comes after the copy: once answered, the copy is written.
-  const char* const info[] = {"screen", "-S", session, "-p", window, "-Q", "info", nullptr};
   if (!capture_output(hardcopy, kHelperTimeoutMs)) return std::nullopt;
-  const std::optional<std::string> answer = capture_output(info, kHelperTimeoutMs);
-  int column = 0, row = 0, columns = 0, rows = 0;
-  if (!answer || std::sscanf(answer->c_str(), "(%d,%d)/(%d,%d)", &column, &row, &columns, &rows) != 4 || rows <= 0 ||
-      columns <= 0)
-    return std::nullopt;
-  return ScreenReport{parse_screen_hardcopy(copy.contents(), rows, columns), CursorReport{row, column}, false};
+  const std::optional<std::string> text = copy.wait_for_lines(size.ws_row, kHelperTimeoutMs);
+  if (!text) return std::nullopt;
+  return ScreenReport{parse_screen_hardcopy(*text, size.ws_row, size.ws_col), std::nullopt, false};
 }
 
 // --- The Linux console ---------------------------------------------------------------
