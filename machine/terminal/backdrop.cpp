@@ -7,13 +7,14 @@ namespace {
 
 constexpr uint16_t kPlainBlank = 0x0720;  // a blank in light grey on black
 
+const BackdropCell kNothing;
+
 }  // namespace
 
 Backdrop::Backdrop(int rows, int columns)
     : rows_(std::max(rows, 0)), columns_(std::max(columns, 0)), cells_(static_cast<size_t>(rows_ * columns_)) {}
 
 const BackdropCell& Backdrop::at(int row, int column) const {
-  static const BackdropCell kNothing;
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return kNothing;
   return cells_[static_cast<size_t>(row * columns_ + column)];
 }

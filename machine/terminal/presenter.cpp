@@ -22,9 +22,13 @@ constexpr uint8_t kPlainAttribute = 0x07;
 
 using BackdropKind = BackdropCell::Kind;
 
+// The cell `i` of a page of adapter memory (character, then attribute).
+uint16_t cell_of(const uint8_t* page, int i) { return static_cast<uint16_t>(page[2 * i] | page[2 * i + 1] << 8); }
+
 }  // namespace
 
-Presenter::Presenter(EmulatedPc& pc) : pc_(pc), main_(kCells, kUnknown), alternate_(kCells, kUnknown) {}
+Presenter::Presenter(EmulatedPc& pc)
+    : pc_(pc), start_(kCells, kMarker), page_(kCells, kMarker), main_(kCells, kUnknown), alternate_(kCells, kUnknown) {}
 
 void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_use) {
   size_ = {std::max(size.rows, 0), std::max(size.columns, 0)};
@@ -32,6 +36,7 @@ void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_us
   writer_.forget();
   backdrop_ = std::move(backdrop);
   alternate_in_use_ = alternate_in_use;
+  note_start_values();
   fill_page_with_start();
   // The terminal shows the backdrop wherever it was read.
   for (int row = 0; row < kRows; ++row)
@@ -46,7 +51,9 @@ void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_us
 }
 
 void Presenter::move_backdrop(int top, int bottom, int lines, bool blank_in) {
+  if (backdrop_.empty()) return;
   backdrop_.scroll_up(top, bottom, lines, blank_in);
+  note_start_values();
   // The main screen does not scroll with the alternate one.
   if (drawing_on_alternate()) main_backdrop_moved_ = true;
 }
@@ -93,7 +100,7 @@ void Presenter::make_room(int lines) {
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
       const int from = row + lines;
-      const uint16_t cell = from < kRows ? pc_.cell(from, column) : start_value(row, column);
+      const uint16_t cell = from < kRows ? pc_.cell(from, column) : start_[row * kColumns + column];
       pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), cell);
     }
 }
@@ -108,6 +115,7 @@ void Presenter::restore_will_follow(bool alternate_screen_works) {
 }
 
 std::string Presenter::frame() {
+  read_page();
   std::string out;
   if (!shell_cursor_saved_) {
     out += kSaveCursor;
@@ -124,18 +132,24 @@ std::string Presenter::frame() {
 }
 
 bool Presenter::draws_something() const {
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column) {
-      const uint16_t cell = pc_.cell(row, column);
-      if (cell == start_value(row, column)) continue;
-      const auto ch = static_cast<uint8_t>(cell);
-      const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
-      if (!blank || (cell & 0x7000) != 0) return true;
-    }
+  const uint8_t* page = pc_.memory() + pc_.visible_page_address();
+  for (int i = 0; i < kCells; ++i) {
+    const uint16_t cell = cell_of(page, i);
+    if (cell == start_[i]) continue;
+    const auto ch = static_cast<uint8_t>(cell);
+    const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
+    if (!blank || (cell & 0x7000) != 0) return true;
+  }
   return false;
 }
 
+void Presenter::read_page() {
+  const uint8_t* page = pc_.memory() + pc_.visible_page_address();
+  for (int i = 0; i < kCells; ++i) page_[i] = cell_of(page, i);
+}
+
 std::string Presenter::hand_over() {
+  read_page();
   std::string out;
   if (on_alternate_) {
     changes_.clear();  // they were for the alternate screen, which is left now
@@ -164,6 +178,7 @@ void Presenter::drop_changes() {
 }
 
 std::string Presenter::step_aside(bool erase_own) {
+  read_page();
   std::string out;
   // What the shell shows is the shell's from now on.
   drop_changes();
@@ -210,13 +225,18 @@ int Presenter::visible_rows() const { return std::min(size_.rows, kRows); }
 
 int Presenter::visible_columns() const { return std::min(size_.columns, kColumns); }
 
-uint16_t Presenter::start_value(int row, int column) const {
-  const BackdropCell& under = backdrop_.at(row, column);
-  return under.kind == BackdropKind::kUnknown ? kMarker : under.page;
+void Presenter::note_start_values() {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column) {
+      const BackdropCell& under = backdrop_.at(row, column);
+      start_[row * kColumns + column] = under.kind == BackdropKind::kUnknown ? kMarker : under.page;
+    }
 }
 
 uint32_t Presenter::target(int row, int column, bool with_program) const {
-  if (with_program && !transparent(row, column)) return pc_.cell(row, column);
+  const uint16_t cell = page_[row * kColumns + column];
+  if (with_program && cell != start_[row * kColumns + column]) return cell;
+  if (backdrop_.empty()) return kUnknown;
   switch (backdrop_.at(row, column).kind) {
     case BackdropKind::kUnknown: return kUnknown;
     case BackdropKind::kNarrow: return kShowsBackdrop;
@@ -250,7 +270,7 @@ void Presenter::fill_page_with_start() {
   const uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column)
-      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), start_value(row, column));
+      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), start_[row * kColumns + column]);
 }
 
 void Presenter::forget_shown() {
@@ -457,7 +477,7 @@ void Presenter::reach(std::string& out, int row, int column, uint8_t attribute) 
     bool rewritable = true;
     for (int c = from; c < column && rewritable; ++c) {
       const int i = row * kColumns + c;
-      const uint16_t cell = pc_.cell(row, c);
+      const uint16_t cell = page_[i];
       rewritable = !transparent(row, c) && model[i] == cell;
       cost += writer_.colour_cost(colours, static_cast<uint8_t>(cell >> 8)) + writer_.glyph_cost(cell);
       colours = cell >> 8;
@@ -465,7 +485,7 @@ void Presenter::reach(std::string& out, int row, int column, uint8_t attribute) 
     cost += writer_.colour_cost(colours, attribute);
     const int move_cost = writer_.move_cost(row, column) + writer_.colour_cost(writer_.attribute(), attribute);
     if (rewritable && cost < move_cost) {
-      for (int c = from; c < column; ++c) put(out, row, c, pc_.cell(row, c));
+      for (int c = from; c < column; ++c) put(out, row, c, page_[row * kColumns + c]);
       return;
     }
   }

@@ -139,9 +139,15 @@ class Presenter {
   const Model& shown() const { return on_alternate_ ? alternate_ : main_; }
   int visible_rows() const;
   int visible_columns() const;
-  // The adapter value that stands for what lies under the page at (row, column).
-  uint16_t start_value(int row, int column) const;
-  bool transparent(int row, int column) const { return pc_.cell(row, column) == start_value(row, column); }
+  // Notes the adapter values that stand for what lies under the page: the
+  // start values of its cells.
+  void note_start_values();
+  // Takes the page as the adapter holds it now, for the frame under way.
+  void read_page();
+  bool transparent(int row, int column) const {
+    const int i = row * EmulatedPc::kColumns + column;
+    return page_[i] == start_[i];
+  }
   // What the cell is to show: with `with_program`, the program's cell where
   // it has one, else the backdrop (kUnknown where nothing was read).
   uint32_t target(int row, int column, bool with_program) const;
@@ -197,6 +203,11 @@ class Presenter {
   EmulatedPc& pc_;
   TerminalSize size_;
   Backdrop backdrop_;
+  // The start value of each cell of the page: what stands for the backdrop
+  // there, or the marker where nothing was read.
+  std::vector<uint16_t> start_;
+  // The page, as read for the frame under way.
+  std::vector<uint16_t> page_;
   bool alternate_in_use_ = false;
   Model main_;
   Model alternate_;

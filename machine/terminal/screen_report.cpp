@@ -299,6 +299,9 @@ std::optional<ScreenReport> from_gnu_screen(int fd) {
 // --- The Linux console ---------------------------------------------------------------
 
 std::optional<ScreenReport> from_linux_console(int fd) {
+  // Its terminal type says so first, which costs no look at the device.
+  const char* term = std::getenv("TERM");
+  if (!term || std::strncmp(term, "linux", 5) != 0) return std::nullopt;
   const char* name = ttyname(fd);
   if (!name) return std::nullopt;
   const std::string_view tty(name);
