@@ -10,6 +10,7 @@
 
 #include "machine/terminal/presenter.hpp"
 #include "machine/terminal/screen_report.hpp"
+#include "tests/unit/adapter_page.hpp"
 #include "tests/unit/shown_cell.hpp"
 #include "tests/unit/vt_grid.hpp"
 
@@ -50,26 +51,12 @@ struct Reported {
   }
 
   void put(int row, int column, const std::string& text, uint8_t attribute) {
-    for (char c : text)
-      pc.poke16(kColourSeg, static_cast<uint16_t>(2 * (row * 80 + column++)),
-                static_cast<uint16_t>(static_cast<uint8_t>(c) | attribute << 8));
+    put_text(pc, row, column, text, attribute);
   }
-  std::vector<uint16_t> page() const {
-    std::vector<uint16_t> cells;
-    for (int i = 0; i < 2000; ++i) cells.push_back(pc.cell(i / 80, i % 80));
-    return cells;
-  }
-  void set_page(const std::vector<uint16_t>& cells) {
-    for (int i = 0; i < 2000; ++i) pc.poke16(kColourSeg, static_cast<uint16_t>(2 * i), cells[static_cast<size_t>(i)]);
-  }
-  // korvel's menu: a frame from row 4, column 9 to row 7, column 17.
-  void draw_menu() {
-    put(4, 9, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", 0x20);
-    put(5, 9, "\xB3 RED   \xB3", 0x20);
-    put(6, 9, "\xB3 GREEN \xB3", 0x20);
-    put(7, 9, "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9", 0x20);
-    put(5, 10, " RED   ", 0x02);
-  }
+  std::vector<uint16_t> page() const { return page_cells(pc); }
+  void set_page(const std::vector<uint16_t>& cells) { set_page_cells(pc, cells); }
+  void draw_menu() { draw_test_menu(pc); }
+
   void show() { vt.feed(presenter.frame()); }
 };
 
