@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""korvel beside `dialog --menu`, `whiptail --menu` and a process that only
-prints the menu's words, and tamsel beside `sleep`, each on its own
+"""korvel beside `dialog --menu`, `whiptail --menu`, a process that only
+prints the menu's words and the floor (a static C program that makes one
+write, built with the programs), and tamsel beside `sleep`, each on its own
 pseudo-terminal of 80 x 24 (TERM=xterm-256color), driven with keys and
 resizes as a user would. The menu programs run in turn, run by run, so that
 the machine's noise hits all of them alike. Prints one table, the ratios to
@@ -37,11 +38,13 @@ KEY_ROUNDS = 3
 RESIZES = [("80x24 -> 100x30", 30, 100), ("100x30 -> 80x24", 24, 80)]
 
 BASELINE = "baseline"
+FLOOR = "static floor"
 MENUS = ["korvel", "dialog", "whiptail"]
 
 
 def commands(bin_dir):
     return {
+        FLOOR: [os.path.join(bin_dir, "startup_floor")],
         BASELINE: ["printf", "".join(f" {item} \\n" for item in ITEMS)],
         "korvel": [os.path.join(bin_dir, "korvel"), "10", "5", *ITEMS],
         "dialog": ["dialog", "--no-items", "--menu", "Pick", "10", "30", "3", *ITEMS],
@@ -106,9 +109,9 @@ def enter_run(argv, name, figures):
             figures.add(name, "enter", ms(program.wait_exit(), pressed))
 
 
-def baseline_run(argv, figures):
+def baseline_run(argv, name, figures):
     with PtyProgram(argv, env=ENVIRONMENT) as program:
-        start(program, BASELINE, figures)
+        start(program, name, figures)
         program.wait_exit()
 
 
@@ -187,6 +190,7 @@ def cell(values, digits, with_spread, base=None):
 def menu_rows():
     """(label, measure, digits, with spread, ratio to the baseline)."""
     rows = [("start to menu text, ms", "start", 2, True, True),
+            ("start, times the static floor", "start", 3, False, FLOOR),
             ("first paint, bytes", "paint", 0, False, True),
             ("bytes per Down (steady)", "down", 1, True, False)]
     for label, _, _ in RESIZES:
@@ -204,6 +208,10 @@ def print_table(figures, columns, tamsel_columns):
     width = 27
     lines = [f"{'':34}" + "".join(f"{name:>{width}}" for name in columns)]
     for label, measure, digits, with_spread, ratio in menu_rows():
+        if ratio == FLOOR:
+            cells = [floor_ratio(figures, name, measure, digits) for name in columns]
+            lines.append(f"{label:34}" + "".join(f"{c:>{width}}" for c in cells))
+            continue
         base = spread(figures.get(BASELINE, measure)) if ratio else None
         cells = [cell(figures.get(name, measure), digits, with_spread, base) for name in columns]
         lines.append(f"{label:34}" + "".join(f"{c:>{width}}" for c in cells))
@@ -218,6 +226,12 @@ def print_table(figures, columns, tamsel_columns):
     print("\n".join(lines))
 
 
+def floor_ratio(figures, program, measure, digits):
+    """A program's median as a multiple of the static floor's."""
+    mine, floor = median(figures, program, measure), median(figures, FLOOR, measure)
+    return "-" if mine is None or not floor else f"x{mine / floor:.{digits}f}"
+
+
 def median(figures, program, measure):
     figures = spread(figures.get(program, measure))
     return figures[0] if figures else None
@@ -228,12 +242,15 @@ def goals(figures):
     def med(program, measure):
         return median(figures, program, measure)
 
-    start, base = med("korvel", "start"), med(BASELINE, "start")
+    start, base, floor = med("korvel", "start"), med(BASELINE, "start"), med(FLOOR, "start")
     down = sum(figures.get("korvel", "down")) / max(1, len(figures.get("korvel", "down")))
     esc = spread(figures.get("korvel", "esc"))
     found = [("start within 5 % of the baseline process",
               start is not None and base is not None and start <= base * 1.05,
               f"{start:.2f} ms against {base:.2f} ms" if start and base else "not measured"),
+             ("start within 1.10 times the static floor (aim: 1.05)",
+              start is not None and floor is not None and start <= floor * 1.10,
+              f"{start:.2f} ms against {floor:.2f} ms: x{start / floor:.3f}" if start and floor else "not measured"),
              ("at most 40 bytes per Down (3 items of width 7)", down <= 40, f"{down:.1f} bytes on average")]
     for label, _, _ in RESIZES:
         took, sent = med("korvel", f"resize ms {label}"), med("korvel", f"resize bytes {label}")
@@ -267,7 +284,8 @@ def main():
     print(f"{RUNS} runs of each menu program, interleaved; then {IDLE_SECONDS} s idle; then tamsel "
           f"{TAMSEL_SECONDS} s (load before: {os.getloadavg()[0]:.2f})", flush=True)
     for _ in range(RUNS):
-        baseline_run(argvs[BASELINE], figures)
+        baseline_run(argvs[FLOOR], FLOOR, figures)
+        baseline_run(argvs[BASELINE], BASELINE, figures)
         for name in MENUS:
             keyed_run(argvs[name], name, figures)
             enter_run(argvs[name], name, figures)
@@ -277,8 +295,9 @@ def main():
     idle(tamsel_runs(os.path.join(bin_dir, "tamsel"), TAMSEL_SECONDS), TAMSEL_SECONDS, figures, "tamsel")
 
     print()
-    print_table(figures, [BASELINE] + MENUS, ["sleep", "tamsel"])
-    print(f"\nbaseline: printf of the three words (start, paint); sleep (idle). Medians, (p10-p90), "
+    print_table(figures, [FLOOR, BASELINE] + MENUS, ["sleep", "tamsel"])
+    print(f"\nstatic floor: a static C program that writes the three words once (start, paint); baseline: printf\n"
+          f"of the three words; sleep (idle). Medians, (p10-p90), "
           f"xN: ratio to the baseline. Wake-ups: voluntary context switches (sleeps ended);\n"
           f"preemptions: involuntary ones, the processor taken while running (by other work, or by the\n"
           f"reader that the program's output woke). Load after: {os.getloadavg()[0]:.2f}")

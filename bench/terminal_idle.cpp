@@ -104,7 +104,7 @@ class Screen {
  public:
   Screen() {
     pc_.set_cursor_shape(kt::kCursorHidden);
-    presenter_.start(kt::TerminalSize{}, std::nullopt);
+    presenter_.start(kt::TerminalSize{});
     presenter_.frame();
   }
   void put(int row, int column, const std::string& text, uint8_t attribute) {

@@ -1,5 +1,7 @@
 #include "machine/terminal/ansi_writer.hpp"
 
+#include <algorithm>
+
 #include "machine/hosted/cp437.hpp"
 #include "machine/terminal/glyph_fallback.hpp"
 #include "machine/terminal/rendition.hpp"
@@ -35,8 +37,6 @@ struct Seq {
   }
 };
 
-constexpr Rendition::Mode kModes[] = {Rendition::kBold, Rendition::kUnderline, Rendition::kBlink, Rendition::kReverse};
-
 // The SGR sequence from `from` (nullptr: unknown, so everything is set) to
 // `to`. Modes are turned off by a reset, which every terminal knows.
 int compose_colours(const Rendition* from, const Rendition& to, char* buf) {
@@ -52,7 +52,7 @@ int compose_colours(const Rendition* from, const Rendition& to, char* buf) {
   if (reset) parameter(0);
   if (to.foreground != base.foreground) parameter(to.foreground);
   if (to.background != base.background) parameter(to.background);
-  for (Rendition::Mode mode : kModes)
+  for (Rendition::Mode mode : kRenditionModes)
     if ((to.modes & mode) && !(base.modes & mode)) parameter(sgr_of(mode));
   return seq.length == 0 ? 0 : seq.put('m').length;
 }
@@ -130,14 +130,33 @@ void AnsiWriter::colours(std::string& out, uint8_t attribute) {
   char buf[kMaxSequence];
   out.append(buf, static_cast<size_t>(sgr(attribute_, attribute, buf)));
   attribute_ = attribute;
+  exact_.clear();
 }
 
 void AnsiWriter::put(std::string& out, uint16_t cell) {
   const auto attribute = static_cast<uint8_t>(cell >> 8);
   colours(out, attribute);
   put_glyph(out, rendition_of(attribute, caps_).hidden ? ' ' : static_cast<uint8_t>(cell));
+  advance(1);
+}
+
+void AnsiWriter::put_exact(std::string& out, const std::string& parameters, const std::string& glyph, int width,
+                           uint8_t fallback) {
+  select_line_drawing(out, false);
+  if (attribute_ >= 0 || exact_ != parameters) {
+    out += "\x1b[" + parameters + "m";
+    attribute_ = -1;
+    exact_ = parameters;
+  }
+  const bool ascii = std::all_of(glyph.begin(), glyph.end(), [](char c) { return (c & 0x80) == 0; });
+  if (caps_.utf8 || ascii) out += glyph;
+  else out.append(static_cast<size_t>(width), ascii_of(fallback));
+  advance(width);
+}
+
+void AnsiWriter::advance(int cells) {
   if (column_ < 0) return;
-  if (column_ + 1 < width_) ++column_;
+  if (column_ + cells < width_) column_ += cells;
   else column_ = -1;  // pending wrap at the last column
 }
 

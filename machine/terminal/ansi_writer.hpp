@@ -30,6 +30,7 @@ class AnsiWriter {
   // The colours, and the character set, which a screen switch restores too.
   void forget_colours() {
     attribute_ = -1;
+    exact_.clear();
     charset_ = Charset::kUnknown;
     line_drawing_ready_ = false;
   }
@@ -56,6 +57,12 @@ class AnsiWriter {
   void put(std::string& out, uint16_t cell);
   // Bytes that `put` would send for the glyph alone.
   int glyph_cost(uint16_t cell) const;
+  // A cell as the terminal reported it: its SGR `parameters` and its `glyph`
+  // (UTF-8, `width` cells wide), at the cursor, which moves on. Where the
+  // terminal takes no UTF-8, the code page 437 character `fallback` stands
+  // in for each cell of a glyph beyond ASCII.
+  void put_exact(std::string& out, const std::string& parameters, const std::string& glyph, int width,
+                 uint8_t fallback);
 
   void show_cursor(std::string& out, bool shown);
   // Leaves the terminal in its own default colours and character set with
@@ -73,11 +80,14 @@ class AnsiWriter {
   // A CP437 character as the terminal's character set can show it.
   void put_glyph(std::string& out, uint8_t ch);
   void select_line_drawing(std::string& out, bool on);
+  // The cursor has written `cells` cells.
+  void advance(int cells);
 
   int width_ = 80;
   int row_ = -1;
   int column_ = -1;
   int attribute_ = -1;
+  std::string exact_;  // the SGR parameters of the last exact cell, while no attribute was set since
   int shown_ = -1;  // cursor visibility: -1 unknown, 0 hidden, 1 shown
   Charset charset_ = Charset::kUnknown;
   bool line_drawing_ready_ = false;  // its preparing bytes have been sent

@@ -4,14 +4,17 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace kt {
 namespace {
 
 constexpr char32_t kReplacement = U'\uFFFD';
+constexpr char kCLocaleCodeset[] = "ANSI_X3.4-1968";
 constexpr size_t kLongestCharacter = 4;  // bytes, in the character sets of locales
 
 std::string normalised(const char* codeset) {
@@ -59,15 +62,42 @@ class IconvReader {
   iconv_t cd_;
 };
 
-}  // namespace
+// The name of the locale that the environment gives the characters: the
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+const char* ctype_locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name && *name) return name;
+  }
+  return "";
+}
 
-std::string locale_codeset() {
+// The character set where the locale's name says it without the locale
+// database: the C locale's ASCII, and UTF-8 ("en_US.UTF-8", "C.utf8@euro").
+std::optional<std::string> codeset_in_name(const char* name) {
+  if (!*name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return std::string(kCLocaleCodeset);
+  const char* dot = std::strchr(name, '.');
+  if (!dot) return std::nullopt;
+  const std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
+  if (names_utf8(codeset.c_str())) return std::string("UTF-8");
+  return std::nullopt;
+}
+
+// The character set of the locale, from the locale database.
+std::string codeset_of_locale() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current ? current : "C";
   if (std::setlocale(LC_CTYPE, "") == nullptr) return "";
   const std::string codeset = nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, saved.c_str());
   return codeset;
+}
+
+}  // namespace
+
+std::string locale_codeset() {
+  const std::optional<std::string> named = codeset_in_name(ctype_locale_name());
+  return named ? *named : codeset_of_locale();
 }
 
 bool names_utf8(const char* codeset) { return codeset != nullptr && normalised(codeset) == "UTF8"; }

@@ -20,28 +20,42 @@ constexpr char kLeaveAlternate[] = "\x1b[?1049l";  // the main screen as it was,
 constexpr char kEraseDisplay[] = "\x1b[2J";
 constexpr uint8_t kPlainAttribute = 0x07;
 
+using BackdropKind = BackdropCell::Kind;
+
+// The cell `i` of a page of adapter memory (character, then attribute).
+uint16_t cell_of(const uint8_t* page, int i) { return static_cast<uint16_t>(page[2 * i] | page[2 * i + 1] << 8); }
+
 }  // namespace
 
 Presenter::Presenter(EmulatedPc& pc)
-    : pc_(pc), start_(kCells, kMarker), main_(kCells, kUnknown), alternate_(kCells, kUnknown) {}
+    : pc_(pc), start_(kCells, kMarker), page_(kCells, kMarker), main_(kCells, kUnknown), alternate_(kCells, kUnknown) {}
 
-void Presenter::start(TerminalSize size, const std::optional<ScreenContents>& contents) {
+void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_use) {
   size_ = {std::max(size.rows, 0), std::max(size.columns, 0)};
   writer_.set_width(size_.columns);
   writer_.forget();
-  reported_ = contents && contents->size() >= static_cast<size_t>(kCells);
+  backdrop_ = std::move(backdrop);
+  alternate_in_use_ = alternate_in_use;
+  note_start_values();
+  fill_page_with_start();
+  // The terminal shows the backdrop wherever it was read.
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
-      const int i = row * kColumns + column;
-      start_[i] = reported_ ? (*contents)[i] : kMarker;
       const bool on_terminal = row < size_.rows && column < size_.columns;
-      main_[i] = reported_ && on_terminal ? start_[i] : kUnknown;
+      main_[row * kColumns + column] = on_terminal && backdrop_.known(row, column) ? kShowsBackdrop : kUnknown;
     }
-  fill_page_with_start();
   std::fill(alternate_.begin(), alternate_.end(), kUnknown);
   on_alternate_ = restore_intended_ = alternate_wanted_ = text_cursor_ = owns_main_screen_ = false;
-  shell_cursor_saved_ = false;
+  outside_painted_ = outside_erased_ = main_backdrop_moved_ = shell_cursor_saved_ = false;
   changes_.clear();
+}
+
+void Presenter::move_backdrop(int top, int bottom, int lines, bool blank_in) {
+  if (backdrop_.empty()) return;
+  backdrop_.scroll_up(top, bottom, lines, blank_in);
+  note_start_values();
+  // The main screen does not scroll with the alternate one.
+  if (drawing_on_alternate()) main_backdrop_moved_ = true;
 }
 
 void Presenter::resize(TerminalSize size) {
@@ -49,6 +63,7 @@ void Presenter::resize(TerminalSize size) {
   writer_.set_width(size_.columns);
   writer_.forget_position();
   forget_shown();
+  outside_painted_ = false;
   // Where the program owns every cell, stray copies that a rewrap left are
   // cleared with the rest.
   if (on_alternate_) queue_clear(kPlainAttribute);
@@ -61,6 +76,8 @@ void Presenter::note_scroll(int top, int bottom, int lines) {
   if (top > bottom) return;
   const int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;
+  // What lies under the page has moved with it.
+  move_backdrop(top, bottom, lines, false);
   if (!changes_.empty()) {
     Change& last = changes_.back();
     if (last.kind == Change::Kind::kScroll && last.top == top && last.bottom == bottom) {
@@ -76,24 +93,21 @@ void Presenter::note_clear(uint8_t attribute) { queue_clear(attribute); }
 void Presenter::make_room(int lines) {
   if (lines <= 0) return;
   changes_.push_back({Change::Kind::kMakeRoom, 0, 0, lines});
-  // Rows that come in from below are blank on a terminal of 25 rows; on a
-  // taller one they show what it had there, which nobody reported.
-  const uint16_t incoming = reported_ && size_.rows <= kRows ? kBlank : kMarker;
+  // The whole terminal moves: rows come into the page from below it (what
+  // a taller terminal had there), and blank lines in at the bottom.
+  move_backdrop(0, backdrop_.rows() - 1, lines, true);
   const uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
-      const int i = row * kColumns + column;
       const int from = row + lines;
-      const bool inside = from < kRows;
-      const uint16_t cell = inside ? pc_.cell(from, column) : incoming;
-      start_[i] = inside ? start_[from * kColumns + column] : incoming;
-      pc_.poke16(segment, static_cast<uint16_t>(2 * i), cell);
+      const uint16_t cell = from < kRows ? pc_.cell(from, column) : start_[row * kColumns + column];
+      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), cell);
     }
 }
 
 void Presenter::restore_will_follow(bool alternate_screen_works) {
   restore_intended_ = true;
-  if (reported_ || !alternate_screen_works || alternate_wanted_) return;
+  if (!alternate_screen_works || alternate_in_use_ || alternate_wanted_) return;
   alternate_wanted_ = true;
   // Changes not yet sent (a clear of the page that came first) happen on the
   // alternate screen too: the main screen is to come back as it was.
@@ -101,6 +115,7 @@ void Presenter::restore_will_follow(bool alternate_screen_works) {
 }
 
 std::string Presenter::frame() {
+  read_page();
   std::string out;
   if (!shell_cursor_saved_) {
     out += kSaveCursor;
@@ -110,26 +125,31 @@ std::string Presenter::frame() {
   const bool hidden = pc_.cursor_shape() & kCursorHidden;
   if (hidden) writer_.show_cursor(out, false);
   paint(out);
-  if (!hidden) {
-    place_cursor(out);
-    writer_.show_cursor(out, true);
-  }
+  // A cursor that cannot be hidden waits where the program put it.
+  if (!hidden || !writer_.caps().cursor_visibility) place_cursor(out);
+  if (!hidden) writer_.show_cursor(out, true);
   return out;
 }
 
 bool Presenter::draws_something() const {
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column) {
-      const uint16_t cell = pc_.cell(row, column);
-      if (cell == start_[row * kColumns + column]) continue;
-      const auto ch = static_cast<uint8_t>(cell);
-      const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
-      if (!blank || (cell & 0x7000) != 0) return true;
-    }
+  const uint8_t* page = pc_.memory() + pc_.visible_page_address();
+  for (int i = 0; i < kCells; ++i) {
+    const uint16_t cell = cell_of(page, i);
+    if (cell == start_[i]) continue;
+    const auto ch = static_cast<uint8_t>(cell);
+    const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
+    if (!blank || (cell & 0x7000) != 0) return true;
+  }
   return false;
 }
 
+void Presenter::read_page() {
+  const uint8_t* page = pc_.memory() + pc_.visible_page_address();
+  for (int i = 0; i < kCells; ++i) page_[i] = cell_of(page, i);
+}
+
 std::string Presenter::hand_over() {
+  read_page();
   std::string out;
   if (on_alternate_) {
     changes_.clear();  // they were for the alternate screen, which is left now
@@ -138,6 +158,8 @@ std::string Presenter::hand_over() {
     apply_changes(out, true);
   }
   paint(out);
+  // A screen given back whole gets back what a clear erased beyond the page too.
+  if (restore_intended_ && page_at_start()) paint_outside(out, false);
   place_cursor(out);
   writer_.hand_over(out);
   return out;
@@ -156,6 +178,7 @@ void Presenter::drop_changes() {
 }
 
 std::string Presenter::step_aside(bool erase_own) {
+  read_page();
   std::string out;
   // What the shell shows is the shell's from now on.
   drop_changes();
@@ -175,7 +198,9 @@ std::string Presenter::step_aside(bool erase_own) {
   return out;
 }
 
-void Presenter::forget_contents(const std::optional<ScreenContents>& contents) { start(size_, contents); }
+void Presenter::forget_contents(Backdrop backdrop, bool alternate_in_use) {
+  start(size_, std::move(backdrop), alternate_in_use);
+}
 
 std::string Presenter::retake() {
   drop_changes();
@@ -200,11 +225,39 @@ int Presenter::visible_rows() const { return std::min(size_.rows, kRows); }
 
 int Presenter::visible_columns() const { return std::min(size_.columns, kColumns); }
 
-uint32_t Presenter::wanted(int row, int column) const {
-  const int i = row * kColumns + column;
-  const uint16_t cell = pc_.cell(row, column);
-  if (cell != start_[i]) return cell;
-  return known_start(i) ? start_[i] : kUnknown;
+void Presenter::note_start_values() {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column) {
+      const BackdropCell& under = backdrop_.at(row, column);
+      start_[row * kColumns + column] = under.kind == BackdropKind::kUnknown ? kMarker : under.page;
+    }
+}
+
+uint32_t Presenter::target(int row, int column, bool with_program) const {
+  const uint16_t cell = page_[row * kColumns + column];
+  if (with_program && cell != start_[row * kColumns + column]) return cell;
+  if (backdrop_.empty()) return kUnknown;
+  switch (backdrop_.at(row, column).kind) {
+    case BackdropKind::kUnknown: return kUnknown;
+    case BackdropKind::kNarrow: return kShowsBackdrop;
+    case BackdropKind::kWide: return shows_whole(row, column, with_program) ? kShowsBackdrop : kShowsBackdropBlank;
+    case BackdropKind::kWideRight:
+      return shows_whole(row, column - 1, with_program) ? kShowsBackdrop : kShowsBackdropBlank;
+  }
+  return kUnknown;
+}
+
+bool Presenter::shows_whole(int row, int column, bool with_program) const {
+  if (column < 0 || column + 1 >= size_.columns || backdrop_.at(row, column).kind != BackdropKind::kWide) return false;
+  if (!with_program) return true;
+  return transparent(row, column) && (column + 1 >= kColumns || transparent(row, column + 1));
+}
+
+bool Presenter::page_at_start() const {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      if (!transparent(row, column)) return false;
+  return true;
 }
 
 bool Presenter::drawing_on_alternate() const {
@@ -215,7 +268,9 @@ bool Presenter::drawing_on_alternate() const {
 
 void Presenter::fill_page_with_start() {
   const uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
-  for (int i = 0; i < kCells; ++i) pc_.poke16(segment, static_cast<uint16_t>(2 * i), start_[i]);
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), start_[row * kColumns + column]);
 }
 
 void Presenter::forget_shown() {
@@ -294,6 +349,8 @@ void Presenter::scroll(std::string& out, const Change& s) {
 void Presenter::clear(std::string& out, uint8_t attribute) {
   writer_.colours(out, attribute);
   out += kEraseDisplay;
+  if (on_alternate_) outside_painted_ = false;
+  else outside_erased_ = true;
   Model& model = shown();
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
@@ -306,6 +363,8 @@ void Presenter::clear(std::string& out, uint8_t attribute) {
 // 25th too.
 void Presenter::scroll_whole(std::string& out, int lines) {
   if (size_.rows <= 0) return;
+  // The lines that come in are blanks in the terminal's own colours.
+  writer_.colours(out, kPlainAttribute);
   writer_.move(out, size_.rows - 1, 0);
   out.append(static_cast<size_t>(lines), '\n');
   Model& model = shown();
@@ -319,6 +378,7 @@ void Presenter::scroll_whole(std::string& out, int lines) {
 void Presenter::enter_alternate(std::string& out) {
   out += kEnterAlternate;
   on_alternate_ = true;
+  outside_painted_ = false;
   std::fill(alternate_.begin(), alternate_.end(), kUnknown);
   writer_.forget_position();
   writer_.forget_colours();
@@ -327,45 +387,83 @@ void Presenter::enter_alternate(std::string& out) {
 void Presenter::leave_alternate(std::string& out) {
   out += kLeaveAlternate;
   on_alternate_ = false;
+  if (main_backdrop_moved_) {
+    std::replace(main_.begin(), main_.end(), kShowsBackdrop, kUnknown);
+    std::replace(main_.begin(), main_.end(), kShowsBackdropBlank, kUnknown);
+    main_backdrop_moved_ = false;
+  }
   writer_.forget_position();
   writer_.forget_colours();
 }
 
 void Presenter::paint(std::string& out) {
-  const Model& model = shown();
-  const int rows = visible_rows();
-  const int columns = visible_columns();
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const int i = row * kColumns + column;
-      uint32_t want = wanted(row, column);
-      if (want == kUnknown) {
-        // Transparent: left alone, unless it shows what the program painted
-        // there before it gave the cell back.
-        if (model[i] == kUnknown || model[i] == kBlank) continue;
-        want = kBlank;
-      }
-      if (model[i] == want) continue;
-      const auto cell = static_cast<uint16_t>(want);
-      reach(out, row, column, static_cast<uint8_t>(cell >> 8));
-      put(out, row, column, cell);
-    }
-  }
+  for (int row = 0; row < visible_rows(); ++row) paint_row(out, row, true, true);
+  if (on_alternate_) paint_outside(out, true);
 }
 
 void Presenter::give_back(std::string& out, bool erase) {
-  const Model& model = shown();
-  for (int row = 0; row < visible_rows(); ++row) {
-    for (int column = 0; column < visible_columns(); ++column) {
-      const int i = row * kColumns + column;
-      uint32_t want = kUnknown;
-      if (known_start(i)) want = start_[i];
-      else if (erase && model[i] != kUnknown) want = kBlank;
-      if (want == kUnknown || model[i] == want) continue;
+  for (int row = 0; row < visible_rows(); ++row) paint_row(out, row, false, erase);
+  paint_outside(out, false);
+}
+
+// A wide character of the backdrop needs no care of its own here: as soon
+// as one of its cells is the program's, the other one's target is a blank,
+// so both are written whenever the terminal would change either.
+void Presenter::paint_row(std::string& out, int row, bool with_program, bool erase) {
+  Model& model = shown();
+  for (int column = 0; column < visible_columns(); ++column) {
+    const uint32_t now = model[row * kColumns + column];
+    uint32_t want = target(row, column, with_program);
+    // Transparent and unread: left alone, unless it shows what the program
+    // painted there before it gave the cell back.
+    if (want == kUnknown && erase && now != kUnknown) want = kBlank;
+    if (want != kUnknown && now != want) write_cell(out, row, column, want);
+  }
+}
+
+void Presenter::write_cell(std::string& out, int row, int column, uint32_t want) {
+  if (want == kShowsBackdrop || want == kShowsBackdropBlank) {
+    const bool blank = want == kShowsBackdropBlank;
+    Model& model = shown();
+    model[row * kColumns + column] = want;
+    if (!blank && backdrop_.at(row, column).kind == BackdropKind::kWideRight) return;  // its left cell drew it
+    writer_.move(out, row, column);
+    put_backdrop(out, row, column, blank);
+    if (!blank && backdrop_.at(row, column).kind == BackdropKind::kWide && column + 1 < kColumns)
+      model[row * kColumns + column + 1] = kShowsBackdrop;
+    return;
+  }
+  const auto cell = static_cast<uint16_t>(want);
+  reach(out, row, column, static_cast<uint8_t>(cell >> 8));
+  put(out, row, column, cell);
+}
+
+void Presenter::paint_outside(std::string& out, bool with_program) {
+  const bool wanted = on_alternate_ ? !outside_painted_ : outside_erased_;
+  if (!wanted || backdrop_.empty()) return;
+  for (int row = 0; row < std::min(size_.rows, backdrop_.rows()); ++row) {
+    for (int column = row < kRows ? kColumns : 0; column < std::min(size_.columns, backdrop_.columns()); ++column) {
+      const BackdropKind kind = backdrop_.at(row, column).kind;
+      if (kind == BackdropKind::kUnknown) continue;
+      // A right cell is drawn with its left cell, unless that one cannot show whole.
+      const bool left_on_page = row < kRows && column == kColumns;
+      const bool left_whole = left_on_page ? target(row, column - 1, with_program) == kShowsBackdrop
+                                           : backdrop_.at(row, column - 1).kind == BackdropKind::kWide;
+      if (kind == BackdropKind::kWideRight && left_whole) continue;
+      const bool blank = kind == BackdropKind::kWideRight || (kind == BackdropKind::kWide && column + 1 >= size_.columns);
       writer_.move(out, row, column);
-      put(out, row, column, static_cast<uint16_t>(want));
+      put_backdrop(out, row, column, blank);
     }
   }
+  if (on_alternate_) outside_painted_ = true;
+  else outside_erased_ = false;
+}
+
+void Presenter::put_backdrop(std::string& out, int row, int column, bool blank) {
+  const BackdropCell& cell = backdrop_.at(row, column);
+  const bool wide = !blank && cell.kind == BackdropKind::kWide;
+  writer_.put_exact(out, backdrop_.pen_parameters(cell.pen), blank ? std::string(" ") : cell.glyph, wide ? 2 : 1,
+                    static_cast<uint8_t>(blank ? ' ' : cell.page));
 }
 
 void Presenter::reach(std::string& out, int row, int column, uint8_t attribute) {
@@ -379,15 +477,15 @@ void Presenter::reach(std::string& out, int row, int column, uint8_t attribute) 
     bool rewritable = true;
     for (int c = from; c < column && rewritable; ++c) {
       const int i = row * kColumns + c;
-      const uint16_t cell = pc_.cell(row, c);
-      rewritable = cell != start_[i] && model[i] == cell;
+      const uint16_t cell = page_[i];
+      rewritable = !transparent(row, c) && model[i] == cell;
       cost += writer_.colour_cost(colours, static_cast<uint8_t>(cell >> 8)) + writer_.glyph_cost(cell);
       colours = cell >> 8;
     }
     cost += writer_.colour_cost(colours, attribute);
     const int move_cost = writer_.move_cost(row, column) + writer_.colour_cost(writer_.attribute(), attribute);
     if (rewritable && cost < move_cost) {
-      for (int c = from; c < column; ++c) put(out, row, c, pc_.cell(row, c));
+      for (int c = from; c < column; ++c) put(out, row, c, page_[row * kColumns + c]);
       return;
     }
   }

@@ -1,15 +1,24 @@
 // Shows page 0 of the emulated adapter in the top-left 80 x 25 cells of a
 // terminal. Works out the bytes to send; the terminal machine writes them.
 //
-// Cells the program has not changed are transparent: the presenter never
-// paints a cell whose value equals its value at the start (what the terminal
-// showed, when it could report it, else a marker value no program writes in
-// practice: NUL on black, 0000h). Scrolls of full rows move the terminal's
-// own contents with a scroll region; a blank of the whole page clears the
-// whole terminal. When the program means to put the screen back at the end
-// and the terminal could not report what it showed, drawing goes to the
-// alternate screen where the terminal has one; a cell the program has given
-// back that the presenter cannot give back becomes a blank.
+// Cells the program has not changed are transparent: they show what lies
+// under the page, the backdrop. Where the terminal could report what it
+// showed, the backdrop holds it exactly (colours and characters as read) and
+// a transparent cell is painted from it whenever it needs painting; where it
+// could not, the presenter never paints a transparent cell: the terminal
+// keeps what it has there. A cell is transparent when its value equals its
+// start value: the adapter cell that stands for the backdrop's cell, or,
+// where nothing was read, a marker value no program writes in practice (NUL
+// on black, 0000h). The backdrop moves with the page's scrolls, as the
+// terminal's lines move with the scroll region.
+//
+// Scrolls of full rows move the terminal's own contents with a scroll
+// region; a blank of the whole page clears the whole terminal. When the
+// program means to put the screen back at the end, drawing goes to the
+// alternate screen where the terminal has one, the backdrop painted there
+// as the background (so leaving it gives back the main screen as it was);
+// elsewhere the cells given back are painted from the backdrop, and become
+// blanks where nothing was read.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +28,7 @@
 
 #include "machine/emulated/pc.hpp"
 #include "machine/terminal/ansi_writer.hpp"
+#include "machine/terminal/backdrop.hpp"
 
 namespace kt {
 
@@ -26,10 +36,6 @@ struct TerminalSize {
   int rows = 25;
   int columns = 80;
 };
-
-// What the terminal showed at the start, as adapter cells (character |
-// attribute << 8), row after row, 80 x 25.
-using ScreenContents = std::vector<uint16_t>;
 
 class Presenter {
  public:
@@ -39,13 +45,17 @@ class Presenter {
   void set_capabilities(const TerminalCaps& caps) { writer_.set_capabilities(caps); }
   const TerminalCaps& caps() const { return writer_.caps(); }
 
-  // Sets the start state: fills page 0 of the adapter with `contents` when the
-  // terminal could report them, else with the transparent marker.
-  void start(TerminalSize size, const std::optional<ScreenContents>& contents);
+  // Sets the start state: the backdrop is what the terminal reported (empty
+  // when it could not), and page 0 of the adapter holds the cells that stand
+  // for it, the transparent marker where nothing was read. With
+  // `alternate_in_use` the terminal showed its alternate screen already: it
+  // is never switched.
+  void start(TerminalSize size, Backdrop backdrop = {}, bool alternate_in_use = false);
   // A new size: terminals that rewrap lines move cells, so nothing shown is
   // trusted any more; the next frame paints all the program shows.
   void resize(TerminalSize size);
-  bool reported() const { return reported_; }
+  bool reported() const { return !backdrop_.empty(); }
+  bool alternate_in_use() const { return alternate_in_use_; }
 
   // A scroll of rows top..bottom (0-based, full width) by `lines` that the
   // adapter has just done; the next frame scrolls the terminal the same way.
@@ -54,16 +64,15 @@ class Presenter {
   // frame clears the whole terminal.
   void note_clear(uint8_t attribute);
   // Before the next frame the whole terminal scrolls up `lines` rows (room
-  // for printing below the user's last line); page 0 and the start state
-  // move up with it.
+  // for printing below the user's last line); page 0 and the backdrop move
+  // up with it.
   void make_room(int lines);
   // The program prints at its cursor, which it learnt from the terminal:
   // where it leaves the cursor is where the shell goes on.
   void note_text_cursor() { text_cursor_ = true; }
-  // The program will put the screen back when it ends. Where the terminal
-  // could not report its contents, drawing goes to the alternate screen from
-  // the next frame on when `alternate_screen_works`; else cells given back
-  // are shown as blanks.
+  // The program will put the screen back when it ends. Drawing goes to the
+  // alternate screen from the next frame on when `alternate_screen_works`;
+  // else cells given back are painted from the backdrop, or as blanks.
   void restore_will_follow(bool alternate_screen_works);
 
   // Bytes that bring the terminal up to date with page 0 and the cursor.
@@ -88,9 +97,9 @@ class Presenter {
   // The same for an interruption, after which the program does not come
   // back: its cells stay, unless the screen was to be put back at the end.
   std::string give_back_interrupted();
-  // After a child ran: the terminal shows something new, `contents` when it
-  // could report them; the next frame paints only what is written after.
-  void forget_contents(const std::optional<ScreenContents>& contents = std::nullopt);
+  // After a child ran: the terminal shows something new, `backdrop` when it
+  // could report it; the next frame paints only what is written after.
+  void forget_contents(Backdrop backdrop = {}, bool alternate_in_use = false);
   // When the program takes the terminal back (after a stop, or when it comes
   // to the foreground): bytes that repaint all the program shows. A clear of
   // the whole screen that waited meanwhile still happens.
@@ -102,6 +111,12 @@ class Presenter {
   static constexpr int kCells = EmulatedPc::kColumns * EmulatedPc::kRows;
   // In a model of the terminal: a cell whose contents we do not know.
   static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+  // In a model, and as what a cell is to show: the backdrop's cell there as
+  // read (for the right cell of a wide character: covered by its left cell).
+  static constexpr uint32_t kShowsBackdrop = 0x10000;
+  // The same, a blank in the backdrop cell's colours: half of a wide
+  // character whose other half the program covers.
+  static constexpr uint32_t kShowsBackdropBlank = 0x20000;
   // In the adapter: the start value of a cell whose contents the terminal
   // could not report.
   static constexpr uint16_t kMarker = 0x0000;
@@ -116,22 +131,39 @@ class Presenter {
     int lines = 0;
     uint8_t attribute = 0;
   };
-  // What the terminal shows in the top-left 80 x 25 cells, or kUnknown.
+  // What the terminal shows in the top-left 80 x 25 cells: an adapter cell,
+  // kShowsBackdrop, kShowsBackdropBlank or kUnknown.
   using Model = std::vector<uint32_t>;
 
   Model& shown() { return on_alternate_ ? alternate_ : main_; }
+  const Model& shown() const { return on_alternate_ ? alternate_ : main_; }
   int visible_rows() const;
   int visible_columns() const;
-  bool known_start(int i) const { return reported_ && start_[i] != kMarker; }
-  // The value a cell must show, or kUnknown when it is transparent and
-  // cannot be painted.
-  uint32_t wanted(int row, int column) const;
+  // Notes the adapter values that stand for what lies under the page: the
+  // start values of its cells.
+  void note_start_values();
+  // Takes the page as the adapter holds it now, for the frame under way.
+  void read_page();
+  bool transparent(int row, int column) const {
+    const int i = row * EmulatedPc::kColumns + column;
+    return page_[i] == start_[i];
+  }
+  // What the cell is to show: with `with_program`, the program's cell where
+  // it has one, else the backdrop (kUnknown where nothing was read).
+  uint32_t target(int row, int column, bool with_program) const;
+  // Whether the backdrop's wide character at (row, column) can show whole:
+  // both its cells on the terminal, and, `with_program`, transparent.
+  bool shows_whole(int row, int column, bool with_program) const;
   bool drawing_on_alternate() const;
+  // The page has scrolled: the backdrop moves with it.
+  void move_backdrop(int top, int bottom, int lines, bool blank_in);
   void fill_page_with_start();
   void forget_shown();
   void queue_clear(uint8_t attribute);
   // The program has cleared the whole main screen (in `attribute`).
   void claim_main_screen(uint8_t attribute);
+  // Whether every cell of the page is at its start value: all given back.
+  bool page_at_start() const;
 
   // Sends the queued changes; with `main_only`, those meant for the main
   // screen (before a switch to the alternate one), and drops the rest.
@@ -141,10 +173,21 @@ class Presenter {
   void scroll_whole(std::string& out, int lines);
   void enter_alternate(std::string& out);
   void leave_alternate(std::string& out);
+  // Brings the terminal up to date with the program's page over the backdrop.
   void paint(std::string& out);
-  // Paints back what the shell showed: reported cells their start values,
+  // Paints back what the shell showed: the backdrop where it was read,
   // and, when `erase`, blanks where the program's own cells show.
   void give_back(std::string& out, bool erase);
+  // Paints a row: `with_program` the program's cells over the backdrop, else
+  // the backdrop alone; `erase`: transparent cells that nothing was read for
+  // and that show what the program painted become blanks.
+  void paint_row(std::string& out, int row, bool with_program, bool erase);
+  void write_cell(std::string& out, int row, int column, uint32_t want);
+  // The backdrop beyond the top-left 80 x 25 cells, where the program never
+  // draws: on the alternate screen, and where a clear erased it.
+  void paint_outside(std::string& out, bool with_program);
+  // Writes the backdrop's cell (row, column) as read, or as a blank in its colours.
+  void put_backdrop(std::string& out, int row, int column, bool blank);
   // The shell's screen back as far as it can be, the program's cells
   // blanked when `erase_own`.
   std::string step_aside(bool erase_own);
@@ -159,8 +202,13 @@ class Presenter {
 
   EmulatedPc& pc_;
   TerminalSize size_;
+  Backdrop backdrop_;
+  // The start value of each cell of the page: what stands for the backdrop
+  // there, or the marker where nothing was read.
   std::vector<uint16_t> start_;
-  bool reported_ = false;
+  // The page, as read for the frame under way.
+  std::vector<uint16_t> page_;
+  bool alternate_in_use_ = false;
   Model main_;
   Model alternate_;
   bool on_alternate_ = false;
@@ -170,6 +218,12 @@ class Presenter {
   // The whole main screen is the program's since it cleared it.
   bool owns_main_screen_ = false;
   uint8_t clear_attribute_ = 0x07;
+  // The backdrop beyond 80 x 25 shows on the alternate screen; it was erased on the main one.
+  bool outside_painted_ = false;
+  bool outside_erased_ = false;
+  // The backdrop moved with a scroll of the alternate screen: what the main
+  // screen shows of it is no longer where the backdrop has it.
+  bool main_backdrop_moved_ = false;
   // Where the shell left the cursor has been saved in the terminal (DECSC).
   bool shell_cursor_saved_ = false;
   std::vector<Change> changes_;

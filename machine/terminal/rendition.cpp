@@ -78,4 +78,14 @@ int sgr_of(Rendition::Mode mode) {
   return 0;
 }
 
+std::string colour_parameters(uint8_t attribute) {
+  const Rendition r = rendition_of(attribute, TerminalCaps{});
+  std::string out = "0";
+  for (Rendition::Mode mode : kRenditionModes)
+    if (r.modes & mode) out += ';' + std::to_string(sgr_of(mode));
+  if (r.foreground != kSgrDefaultForeground) out += ';' + std::to_string(r.foreground);
+  if (r.background != kSgrDefaultBackground) out += ';' + std::to_string(r.background);
+  return out;
+}
+
 }  // namespace kt

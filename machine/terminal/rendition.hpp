@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "machine/terminal/terminal_caps.hpp"
 
@@ -31,7 +32,15 @@ struct Rendition {
 
 Rendition rendition_of(uint8_t attribute, const TerminalCaps& caps);
 
+// Every mode, in the order SGR sequences set them.
+inline constexpr Rendition::Mode kRenditionModes[] = {Rendition::kBold, Rendition::kUnderline, Rendition::kBlink,
+                                                      Rendition::kReverse};
+
 // The SGR parameter of a mode.
 int sgr_of(Rendition::Mode mode);
+
+// The SGR parameters ("0;34;47") that show the PC attribute in colour on a
+// terminal of 16 colours with every rendition.
+std::string colour_parameters(uint8_t attribute);
 
 }  // namespace kt

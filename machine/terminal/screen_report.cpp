@@ -1,136 +1,37 @@
 #include "machine/terminal/screen_report.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "machine/hosted/cp437.hpp"
-#include "machine/terminal/ansi_colour.hpp"
-
-extern char** environ;
+#include "machine/terminal/command_output.hpp"
+#include "machine/terminal/rendition.hpp"
+#include "machine/terminal/sgr_pen.hpp"
 
 namespace kt {
 namespace {
 
-constexpr int kColumns = EmulatedPc::kColumns;
-constexpr int kRows = EmulatedPc::kRows;
-constexpr uint16_t kBlank = 0x0720;
-constexpr int kCaptureTimeoutMs = 1000;
+using Kind = BackdropCell::Kind;
 
-struct Rgb {
-  int r, g, b;
-};
-
-// The PC's 16 colours as the VGA shows them.
-constexpr Rgb kPalette[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
-uint8_t nearest_colour(Rgb c) {
-  uint8_t best = 0;
-  int best_distance = 1 << 30;
-  for (uint8_t i = 0; i < 16; ++i) {
-    const Rgb& p = kPalette[i];
-    const int distance = (c.r - p.r) * (c.r - p.r) + (c.g - p.g) * (c.g - p.g) + (c.b - p.b) * (c.b - p.b);
-    if (distance < best_distance) {
-      best = i;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
-// ANSI colour 0-15 as a PC colour.
-uint8_t from_ansi(int n) { return static_cast<uint8_t>(swap_red_blue(n)); }
-
-// A colour of xterm's 256-colour palette as the nearest PC colour.
-uint8_t from_256(int n) {
-  if (n < 16) return from_ansi(n);
-  if (n >= 232) {
-    const int grey = 8 + 10 * (n - 232);
-    return nearest_colour({grey, grey, grey});
-  }
-  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  n -= 16;
-  return nearest_colour({kLevels[n / 36 % 6], kLevels[n / 6 % 6], kLevels[n % 6]});
-}
-
-// The colours that a run of SGR sequences has set.
-struct Pen {
-  uint8_t fg = 7;
-  uint8_t bg = 0;
-  bool blink = false;
-  bool reverse = false;
-
-  uint8_t attribute() const {
-    const uint8_t shown_fg = reverse ? bg : fg;
-    const uint8_t shown_bg = reverse ? (fg & 7) : bg;
-    return static_cast<uint8_t>(shown_fg | shown_bg << 4 | (blink ? 0x80 : 0));
-  }
-};
-
-// An SGR parameter: its leading digits (none: 0), held at 65535; -1 for one
-// with colon sub-parameters (underline styles and colours), which are left alone.
-int sgr_parameter(std::string_view item) {
-  if (item.find(':') != std::string_view::npos) return -1;
-  int value = 0;
-  for (size_t i = 0; i < item.size() && item[i] >= '0' && item[i] <= '9'; ++i)
-    value = std::min(value * 10 + (item[i] - '0'), 65535);
-  return value;
-}
-
-// An RGB component beyond 0-255 is taken as the nearest of them.
-int rgb_component(int value) { return std::clamp(value, 0, 255); }
-
-void apply_sgr(Pen& pen, std::string_view params) {
-  std::vector<int> n;
-  size_t at = 0;
-  while (at <= params.size()) {
-    size_t end = params.find(';', at);
-    if (end == std::string_view::npos) end = params.size();
-    n.push_back(sgr_parameter(params.substr(at, end - at)));
-    at = end + 1;
-  }
-  for (size_t i = 0; i < n.size(); ++i) {
-    const int p = n[i];
-    if (p == 0) pen = Pen{};
-    else if (p == 5 || p == 6) pen.blink = true;
-    else if (p == 25) pen.blink = false;
-    else if (p == 7) pen.reverse = true;
-    else if (p == 27) pen.reverse = false;
-    else if (p >= 30 && p <= 37) pen.fg = from_ansi(p - 30);
-    else if (p >= 90 && p <= 97) pen.fg = from_ansi(p - 90 + 8);
-    else if (p == 39) pen.fg = 7;
-    else if (p >= 40 && p <= 47) pen.bg = from_ansi(p - 40);
-    else if (p >= 100 && p <= 107) pen.bg = from_ansi(p - 100);
-    else if (p == 49) pen.bg = 0;
-    else if ((p == 38 || p == 48) && i + 1 < n.size()) {
-      int colour = -1;
-      if (n[i + 1] == 5 && i + 2 < n.size()) {
-        colour = from_256(n[i + 2] & 0xFF);
-        i += 2;
-      } else if (n[i + 1] == 2 && i + 4 < n.size()) {
-        colour = nearest_colour({rgb_component(n[i + 2]), rgb_component(n[i + 3]), rgb_component(n[i + 4])});
-        i += 4;
-      }
-      if (colour >= 0 && p == 38) pen.fg = static_cast<uint8_t>(colour);
-      if (colour >= 0 && p == 48) pen.bg = static_cast<uint8_t>(colour & 7);
-    }
-  }
-}
+constexpr int kHelperTimeoutMs = 1000;
+// How often a copy that GNU screen is writing is looked at.
+constexpr long kCopyCheckNs = 2000000;
+constexpr uint8_t kPlainAttribute = 0x07;
+constexpr char kShiftOut = 0x0E;  // the line-drawing set from here
+constexpr char kShiftIn = 0x0F;   // the text set again
+// GNU screen's hardcopy writes this byte for the right half of a wide character.
+constexpr uint8_t kScreenWideRight = 0xFF;
 
 // Characters that take two cells.
 bool is_wide(char32_t ch) {
@@ -140,162 +41,341 @@ bool is_wide(char32_t ch) {
          (ch >= 0x1F900 && ch <= 0x1F9FF) || (ch >= 0x20000 && ch <= 0x3FFFD);
 }
 
-// Skips the escape sequence at `at` (just past ESC), applying it when it is SGR.
-void escape(std::string_view line, size_t& at, Pen& pen) {
-  if (at >= line.size()) return;
-  const char kind = line[at++];
-  if (kind == '[') {
-    const size_t start = at;
-    while (at < line.size() && (line[at] < 0x40 || line[at] > 0x7E)) ++at;
-    if (at < line.size() && line[at] == 'm') apply_sgr(pen, line.substr(start, at - start));
-    ++at;
-  } else if (kind == ']') {
-    // OSC (a hyperlink): up to BEL or ESC backslash.
-    while (at < line.size() && line[at] != '\a' && !(line[at] == '\x1b' && at + 1 < line.size())) ++at;
-    at += at < line.size() && line[at] == '\x1b' ? 2 : 1;
+// Characters that take no cell: marks that combine with the one before,
+// joiners and variation selectors.
+bool is_zero_width(char32_t ch) {
+  return (ch >= 0x0300 && ch <= 0x036F) || (ch >= 0x0483 && ch <= 0x0489) || (ch >= 0x0591 && ch <= 0x05BD) ||
+         (ch >= 0x1AB0 && ch <= 0x1AFF) || (ch >= 0x1DC0 && ch <= 0x1DFF) || (ch >= 0x200B && ch <= 0x200F) ||
+         (ch >= 0x20D0 && ch <= 0x20FF) || (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xFE20 && ch <= 0xFE2F);
+}
+
+// What the DEC special graphics set draws for the characters 60h-7Eh.
+constexpr char32_t kDecGraphics[] = {
+    U'◆', U'▒', U'␉', U'␌', U'␍', U'␊', U'°', U'±', U'␤', U'␋', U'┘', U'┐', U'┌', U'└', U'┼', U'⎺',
+    U'⎻', U'─', U'⎼', U'⎽', U'├', U'┤', U'┴', U'┬', U'│', U'≤', U'≥', U'π', U'≠', U'£', U'·',
+};
+
+char32_t line_drawing(char32_t ch) { return ch >= 0x60 && ch <= 0x7E ? kDecGraphics[ch - 0x60] : ch; }
+
+void append_code_point(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | ch >> 6);
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | ch >> 12);
+    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | ch >> 18);
+    out += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
   }
 }
 
-void parse_line(std::string_view line, Pen& pen, uint16_t* row) {
-  int column = 0;
-  size_t at = 0;
-  while (at < line.size()) {
-    if (line[at] == '\x1b') {
-      escape(line, ++at, pen);
-      continue;
-    }
-    const char32_t ch = decode_utf8(line, at);
-    if (ch < 0x20) continue;
-    const auto cell = static_cast<uint16_t>(cp437_from_unicode(ch) | pen.attribute() << 8);
-    for (int width = is_wide(ch) ? 2 : 1; width > 0; --width)
-      if (column < kColumns) row[column++] = cell;
-  }
-}
-
-// Runs `argv` with its output in a pipe; the output when it ends well within the time-out.
-std::optional<std::string> capture_output(const char* const argv[]) {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  // Close-on-exec at once: the child gets the write end only through dup2.
-  for (int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return std::nullopt;
-  }
+std::string utf8_of(char32_t ch) {
   std::string out;
-  bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCaptureTimeoutMs);
-  while (!ended) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    char buf[4096];
-    const ssize_t got = read(fds[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) ended = true;
-    else out.append(buf, static_cast<size_t>(got));
-  }
-  close(fds[0]);
-  if (!ended) kill(pid, SIGKILL);
-  int status = 0;
-  pid_t waited;
-  do waited = waitpid(pid, &status, 0);
-  while (waited < 0 && errno == EINTR);
-  const bool succeeded = waited == pid ? WIFEXITED(status) && WEXITSTATUS(status) == 0 : waited < 0 && errno == ECHILD;
-  if (!ended || !succeeded) return std::nullopt;
+  append_code_point(out, ch);
   return out;
 }
 
-std::optional<ScreenReport> from_tmux() {
+// Reads one line of a tmux capture into a row of the backdrop.
+class CaptureLine {
+ public:
+  CaptureLine(Backdrop& backdrop, SgrPen& pen, bool& line_drawing, int row)
+      : backdrop_(backdrop), pen_(pen), line_drawing_(line_drawing), row_(row) {}
+
+  void read(std::string_view line) {
+    size_t at = 0;
+    while (at < line.size()) {
+      if (line[at] == '\x1b') escape(line, ++at);
+      else if (line[at] == kShiftOut || line[at] == kShiftIn) line_drawing_ = line[at++] == kShiftOut;
+      else character(decode_utf8(line, at));
+    }
+    for (; column_ < backdrop_.columns(); ++column_) backdrop_.set(row_, column_, blank_backdrop_cell(0x0720));
+  }
+
+ private:
+  // Skips the escape sequence at `at` (just past ESC), applying it when it is SGR.
+  void escape(std::string_view line, size_t& at) {
+    if (at >= line.size()) return;
+    const char kind = line[at++];
+    if (kind == '[') {
+      const size_t start = at;
+      while (at < line.size() && (line[at] < 0x40 || line[at] > 0x7E)) ++at;
+      if (at < line.size() && line[at] == 'm') pen_.apply(line.substr(start, at - start));
+      ++at;
+    } else if (kind == ']') {
+      // OSC (a hyperlink): up to BEL or ESC backslash.
+      while (at < line.size() && line[at] != '\a' && !(line[at] == '\x1b' && at + 1 < line.size())) ++at;
+      at += at < line.size() && line[at] == '\x1b' ? 2 : 1;
+    }
+  }
+
+  void character(char32_t ch) {
+    if (ch < 0x20) return;
+    if (line_drawing_) ch = line_drawing(ch);
+    if (is_zero_width(ch)) return combine(ch);
+    const int width = is_wide(ch) ? 2 : 1;
+    if (column_ + width > backdrop_.columns()) {
+      column_ += width;
+      return;
+    }
+    const uint16_t pen = backdrop_.pen(pen_.parameters());
+    const auto page = static_cast<uint16_t>(cp437_from_unicode(ch) | pen_.attribute() << 8);
+    backdrop_.set(row_, column_++, {width == 2 ? Kind::kWide : Kind::kNarrow, pen, page, utf8_of(ch)});
+    if (width == 2) backdrop_.set(row_, column_++, {Kind::kWideRight, pen, page, ""});
+  }
+
+  // A mark joins the character of the cell before it.
+  void combine(char32_t mark) {
+    int column = column_ - 1;
+    if (column >= 0 && backdrop_.at(row_, column).kind == Kind::kWideRight) --column;
+    if (column < 0 || column >= backdrop_.columns() || !backdrop_.known(row_, column)) return;
+    BackdropCell cell = backdrop_.at(row_, column);
+    append_code_point(cell.glyph, mark);
+    backdrop_.set(row_, column, cell);
+  }
+
+  Backdrop& backdrop_;
+  SgrPen& pen_;
+  bool& line_drawing_;
+  int row_;
+  int column_ = 0;
+};
+
+// The lines of `text`, each given to `read_line` with its row, up to `rows`.
+template <typename ReadLine>
+void for_each_line(const std::string& text, int rows, ReadLine read_line) {
+  size_t at = 0;
+  for (int row = 0; row < rows; ++row) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    read_line(std::string_view(text).substr(std::min(at, text.size()), end - std::min(at, text.size())), row);
+    at = end + 1;
+  }
+}
+
+// --- Which terminal a multiplexer's pane is ------------------------------------------
+
+// Whether `fd` is the terminal whose session leader is `leader` (the
+// process a multiplexer started on its pane); where `fd` is not a
+// controlling terminal, whether it is the device `path`.
+bool is_terminal_of(int fd, long leader, const char* path) {
+  const pid_t session = tcgetsid(fd);
+  if (session >= 0) return session == leader;
+  struct stat ours{}, theirs{};
+  return path != nullptr && fstat(fd, &ours) == 0 && stat(path, &theirs) == 0 && S_ISCHR(ours.st_mode) &&
+         ours.st_rdev == theirs.st_rdev;
+}
+
+// The parent of process `pid`, from /proc; -1 when it cannot be told.
+long parent_of(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[512];
+  const ssize_t got = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (got <= 0) return -1;
+  buf[got] = 0;
+  // "pid (name) state ppid ...": the name may hold anything but ends with the last ')'.
+  const char* after_name = std::strrchr(buf, ')');
+  char state = 0;
+  long parent = -1;
+  return after_name && std::sscanf(after_name + 1, " %c %ld", &state, &parent) == 2 ? parent : -1;
+}
+
+// --- tmux ------------------------------------------------------------------------------
+
+// The facts of the pane that come before its cells in the one run of tmux.
+constexpr char kPaneFacts[] = "#{pane_pid} #{pane_tty} #{cursor_y} #{cursor_x} #{alternate_on} #{pane_height} #{pane_width}";
+
+std::optional<ScreenReport> from_tmux(int fd) {
   const char* tmux = std::getenv("TMUX");
   const char* pane = std::getenv("TMUX_PANE");
   if (!tmux || !pane || !*pane) return std::nullopt;
   // TMUX holds the server's socket, its pid and the session, by commas.
   const std::string socket = std::string(tmux).substr(0, std::string(tmux).find(','));
   if (socket.empty()) return std::nullopt;
-  // One run for both: the cursor's place on the first line, then the cells.
-  const char* const argv[] = {"tmux", "-S", socket.c_str(), "display", "-p", "-t", pane, "#{cursor_y} #{cursor_x}",
+  const char* const argv[] = {"tmux", "-S", socket.c_str(), "display", "-p", "-t", pane, kPaneFacts,
                               ";", "capture-pane", "-p", "-e", "-N", "-t", pane, nullptr};
-  const std::optional<std::string> text = capture_output(argv);
+  const std::optional<std::string> text = capture_output(argv, kHelperTimeoutMs);
   if (!text) return std::nullopt;
-  const size_t line_end = text->find('\n');
-  int row = -1, column = -1;
-  if (line_end == std::string::npos || std::sscanf(text->c_str(), "%d %d", &row, &column) != 2 || row < 0 || column < 0)
+  long leader = -1;
+  char tty[256] = "";
+  int row = -1, column = -1, alternate = 0, rows = 0, columns = 0;
+  const size_t facts_end = text->find('\n');
+  if (facts_end == std::string::npos ||
+      std::sscanf(text->c_str(), "%ld %255s %d %d %d %d %d", &leader, tty, &row, &column, &alternate, &rows,
+                  &columns) != 7 ||
+      row < 0 || column < 0 || rows <= 0 || columns <= 0)
     return std::nullopt;
-  return ScreenReport{parse_tmux_capture(text->substr(line_end + 1)), {row + 1, column + 1}};
+  if (!is_terminal_of(fd, leader, tty)) return std::nullopt;  // a terminal of the program's own inside the pane
+  return ScreenReport{parse_tmux_capture(text->substr(facts_end + 1), rows, columns), CursorReport{row + 1, column + 1},
+                      alternate == 1};
 }
 
-std::optional<ScreenReport> from_linux_console() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    const char* name = isatty(fd) ? ttyname(fd) : nullptr;
-    if (!name) continue;
-    const std::string_view tty(name);
-    const std::string_view prefix = "/dev/tty";
-    if (tty.substr(0, prefix.size()) != prefix) return std::nullopt;
-    const std::string_view number = tty.substr(prefix.size());
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    const int vcsa = open(("/dev/vcsa" + std::string(number)).c_str(), O_RDONLY | O_CLOEXEC);
-    if (vcsa < 0) return std::nullopt;
-    std::string bytes;
+// --- GNU screen ------------------------------------------------------------------------
+
+// A folder only this user can enter, with a file in it only this user can
+// read, for GNU screen to write its copy into; both go at the end.
+class PrivateFile {
+ public:
+  PrivateFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    folder_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-XXXXXX";
+    if (!mkdtemp(folder_.data())) {
+      folder_.clear();
+      return;
+    }
+    path_ = folder_ + "/copy";
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) path_.clear();
+    else close(fd);
+  }
+  ~PrivateFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+    if (!folder_.empty()) rmdir(folder_.c_str());
+  }
+  PrivateFile(const PrivateFile&) = delete;
+  PrivateFile& operator=(const PrivateFile&) = delete;
+
+  const std::string& path() const { return path_; }  // empty when it could not be made
+
+  // The contents once they hold `lines` lines (GNU screen writes them while
+  // its client has already ended); nothing after `timeout_ms`.
+  std::optional<std::string> wait_for_lines(int lines, int timeout_ms) const {
+    const timespec pause{0, kCopyCheckNs};
+    for (long waited = 0; waited <= timeout_ms * 1000000L; waited += kCopyCheckNs) {
+      std::string text = contents();
+      if (std::count(text.begin(), text.end(), '\n') >= lines) return text;
+      nanosleep(&pause, nullptr);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string contents() const {
+    std::string out;
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
     char buf[8192];
     ssize_t got;
-    while ((got = read(vcsa, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
-      if (got > 0) bytes.append(buf, static_cast<size_t>(got));
-    close(vcsa);
-    std::optional<ScreenContents> cells = parse_vcsa(bytes);
-    if (!cells) return std::nullopt;
-    // The header's third and fourth bytes: the cursor's column and row, 0-based.
-    return ScreenReport{*cells, {static_cast<uint8_t>(bytes[3]) + 1, static_cast<uint8_t>(bytes[2]) + 1}};
+    while ((got = read(fd, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+      if (got > 0) out.append(buf, static_cast<size_t>(got));
+    close(fd);
+    return out;
   }
-  return std::nullopt;
+
+  std::string folder_;
+  std::string path_;
+};
+
+std::optional<ScreenReport> from_gnu_screen(int fd) {
+  const char* session = std::getenv("STY");
+  const char* window = std::getenv("WINDOW");
+  if (!session || !window || !*window) return std::nullopt;
+  // STY is "pid.name": the pid of the server, which starts every window's first process.
+  char* end = nullptr;
+  const long server = std::strtol(session, &end, 10);
+  if (end == session || *end != '.') return std::nullopt;
+  const pid_t leader = tcgetsid(fd);
+  if (leader < 0 || parent_of(leader) != server) return std::nullopt;
+  // The window's size is its terminal's. (Asking GNU screen with -Q would
+  // hold the window's output back for seconds.)
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+  PrivateFile copy;
+  if (copy.path().empty()) return std::nullopt;
+  const char* const hardcopy[] = {"screen", "-S", session, "-p", window, "-X", "hardcopy", copy.path().c_str(), nullptr};
+  if (!capture_output(hardcopy, kHelperTimeoutMs)) return std::nullopt;
+  const std::optional<std::string> text = copy.wait_for_lines(size.ws_row, kHelperTimeoutMs);
+  if (!text) return std::nullopt;
+  return ScreenReport{parse_screen_hardcopy(*text, size.ws_row, size.ws_col), std::nullopt, false};
+}
+
+// --- The Linux console ---------------------------------------------------------------
+
+std::optional<ScreenReport> from_linux_console(int fd) {
+  // Its terminal type says so first, which costs no look at the device.
+  const char* term = std::getenv("TERM");
+  if (!term || std::strncmp(term, "linux", 5) != 0) return std::nullopt;
+  const char* name = ttyname(fd);
+  if (!name) return std::nullopt;
+  const std::string_view tty(name);
+  const std::string_view prefix = "/dev/tty";
+  if (tty.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view number = tty.substr(prefix.size());
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const int vcsa = open(("/dev/vcsa" + std::string(number)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (vcsa < 0) return std::nullopt;
+  std::string bytes;
+  char buf[8192];
+  ssize_t got;
+  while ((got = read(vcsa, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+    if (got > 0) bytes.append(buf, static_cast<size_t>(got));
+  close(vcsa);
+  std::optional<Backdrop> cells = parse_vcsa(bytes);
+  if (!cells) return std::nullopt;
+  // The header's third and fourth bytes: the cursor's column and row, 0-based.
+  return ScreenReport{std::move(*cells), CursorReport{static_cast<uint8_t>(bytes[3]) + 1, static_cast<uint8_t>(bytes[2]) + 1},
+                      false};
 }
 
 }  // namespace
 
-ScreenContents parse_tmux_capture(const std::string& text) {
-  ScreenContents cells(kColumns * kRows, kBlank);
-  Pen pen;
-  size_t at = 0;
-  for (int row = 0; row < kRows && at < text.size(); ++row) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    parse_line(std::string_view(text).substr(at, end - at), pen, &cells[static_cast<size_t>(row * kColumns)]);
-    at = end + 1;
-  }
-  return cells;
+Backdrop parse_tmux_capture(const std::string& text, int rows, int columns) {
+  Backdrop backdrop(rows, columns);
+  SgrPen pen;
+  bool line_drawing = false;
+  for_each_line(text, rows, [&](std::string_view line, int row) { CaptureLine(backdrop, pen, line_drawing, row).read(line); });
+  return backdrop;
 }
 
-std::optional<ScreenContents> parse_vcsa(const std::string& bytes) {
+Backdrop parse_screen_hardcopy(const std::string& text, int rows, int columns) {
+  Backdrop backdrop(rows, columns);
+  for_each_line(text, rows, [&](std::string_view line, int row) {
+    for (int column = 0; column < columns; ++column) {
+      const auto byte = static_cast<uint8_t>(column < static_cast<int>(line.size()) ? line[column] : ' ');
+      const bool wide = column + 1 < static_cast<int>(line.size()) &&
+                        static_cast<uint8_t>(line[column + 1]) == kScreenWideRight;
+      const bool control = byte < 0x20 || (byte >= 0x7F && byte < 0xA0) || byte == kScreenWideRight;
+      if (wide) ++column;  // both halves stay unknown
+      if (wide || control) continue;
+      const auto page = static_cast<uint16_t>(cp437_from_unicode(byte) | kPlainAttribute << 8);
+      backdrop.set(row, column, {Kind::kNarrow, 0, page, utf8_of(byte)});
+    }
+  });
+  return backdrop;
+}
+
+std::optional<Backdrop> parse_vcsa(const std::string& bytes) {
   if (bytes.size() < 4) return std::nullopt;
   const int rows = static_cast<uint8_t>(bytes[0]);
   const int columns = static_cast<uint8_t>(bytes[1]);
   if (bytes.size() < 4 + 2 * static_cast<size_t>(rows * columns)) return std::nullopt;
-  ScreenContents cells(kColumns * kRows, kBlank);
-  for (int row = 0; row < rows && row < kRows; ++row)
-    for (int column = 0; column < columns && column < kColumns; ++column) {
+  Backdrop backdrop(rows, columns);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
       const size_t at = 4 + 2 * static_cast<size_t>(row * columns + column);
-      cells[static_cast<size_t>(row * kColumns + column)] =
-          static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+      const auto ch = static_cast<uint8_t>(bytes[at]);
+      const auto attribute = static_cast<uint8_t>(bytes[at + 1]);
+      std::string glyph;
+      append_utf8(glyph, ch);
+      backdrop.set(row, column,
+                   {Kind::kNarrow, backdrop.pen(colour_parameters(attribute)), static_cast<uint16_t>(ch | attribute << 8),
+                    glyph});
     }
-  return cells;
+  return backdrop;
 }
 
-std::optional<ScreenReport> report_screen() {
-  if (std::optional<ScreenReport> report = from_tmux()) return report;
-  return from_linux_console();
+std::optional<ScreenReport> report_screen(int screen_fd) {
+  if (screen_fd < 0) return std::nullopt;
+  if (std::optional<ScreenReport> report = from_tmux(screen_fd)) return report;
+  if (std::optional<ScreenReport> report = from_gnu_screen(screen_fd)) return report;
+  return from_linux_console(screen_fd);
 }
 
 }  // namespace kt

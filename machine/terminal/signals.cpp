@@ -65,7 +65,7 @@ bool make_pipe(int fds[2]) {
   if (pipe(fds) != 0) return false;
   for (int i = 0; i < 2; ++i) {
     fcntl(fds[i], F_SETFD, FD_CLOEXEC);
-    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    fcntl(fds[i], F_SETFL, O_NONBLOCK);  // a new pipe has no other status flags
   }
   return true;
 }
@@ -80,13 +80,15 @@ bool SignalWatch::install() {
   g_wake_write.store(fds[1]);
   struct sigaction action = recording_action();
   for (size_t i = 0; i < kCount; ++i) {
-    sigaction(watched(i), nullptr, &g_previous[i]);
-    // Change signals other than the suspend are always watched: an ignored
-    // SIGCHLD would even take the command's status away.
+    sigaction(watched(i), &action, &g_previous[i]);
+    // A signal ignored since the start stays ignored, but for the change
+    // signals other than the suspend: an ignored SIGCHLD would even take the
+    // command's status away. (One arriving meanwhile is forgotten.)
     const bool may_stay_ignored = i < kTerminatingCount || watched(i) == SIGTSTP;
-    const bool ignored = may_stay_ignored && g_previous[i].sa_handler == SIG_IGN;
-    g_watching[i] = !ignored;
-    if (g_watching[i]) sigaction(watched(i), &action, nullptr);
+    g_watching[i] = !(may_stay_ignored && g_previous[i].sa_handler == SIG_IGN);
+    if (g_watching[i]) continue;
+    sigaction(watched(i), &g_previous[i], nullptr);
+    g_arrived.fetch_and(~bit(watched(i)));
   }
   g_installed = true;
   return true;

@@ -22,6 +22,9 @@ constexpr long kSampleRow = 4;
 constexpr long kSampleColumn = 9;
 constexpr int kColoursForEight = 8;
 constexpr int kColoursForSixteen = 16;
+// The entry alone is read: with no terminal to look at, ncurses asks it for
+// neither its modes nor its size.
+constexpr int kNoTerminal = -1;
 
 // A string capability with its padding ($<5>, the delay a slow terminal
 // needed) taken out; empty when the entry has none.
@@ -79,7 +82,7 @@ void read_line_drawing(TerminalCaps& caps) {
 // Reads the entry of `term`; false when there is none.
 bool read_terminfo(const char* term, TerminalCaps& caps) {
   int status = 0;
-  if (setupterm(const_cast<char*>(term), STDOUT_FILENO, &status) != OK) return false;
+  if (setupterm(const_cast<char*>(term), kNoTerminal, &status) != OK) return false;
   caps.addressable = moves_as_ansi();
   caps.alternate_screen = has("smcup");
   caps.scroll_region = has("csr");

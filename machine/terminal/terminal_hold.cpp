@@ -104,8 +104,9 @@ void TerminalHold::decide_restore() {
   if (!restore_needed_ || restore_decided_) return;
   restore_decided_ = true;
   // Without a terminal to ask, or one whose terminfo entry names no alternate
-  // screen, the safe guess: cells given back become blanks.
-  const bool ask = !presenter_.reported() && tty_.raw() && presenter_.caps().alternate_screen;
+  // screen, or one that shows it already, drawing stays on the screen shown:
+  // cells given back are painted from what was read, or become blanks.
+  const bool ask = !presenter_.alternate_in_use() && tty_.raw() && presenter_.caps().alternate_screen;
   presenter_.restore_will_follow(ask && alternate_screen_works());
 }
 

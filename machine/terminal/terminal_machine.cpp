@@ -93,9 +93,10 @@ void TerminalMachine::set_up() {
 
 void TerminalMachine::start_presenter() {
   // Only the foreground job may look: the screen is someone else's otherwise.
-  std::optional<ScreenReport> report = tty_.front() == Front::kOurs ? report_screen() : std::nullopt;
-  presenter_.start(tty_.size(), report ? std::optional(report->cells) : std::nullopt);
-  reported_cursor_ = report ? std::optional(report->cursor) : std::nullopt;
+  std::optional<ScreenReport> report = tty_.front() == Front::kOurs ? report_screen(tty_.screen_fd()) : std::nullopt;
+  reported_cursor_ = report ? report->cursor : std::nullopt;
+  if (report) presenter_.start(tty_.size(), std::move(report->backdrop), report->alternate_screen);
+  else presenter_.start(tty_.size());
 }
 
 void TerminalMachine::tear_down() {

@@ -97,7 +97,7 @@ Front Tty::front() const {
   if (control_ < 0) return Front::kOurs;
   const pid_t owner = tcgetpgrp(control_);
   if (owner < 0) return errno == ENOTTY ? Front::kOurs : Front::kGone;
-  return owner == getpgrp() ? Front::kOurs : Front::kOtherJob;
+  return owner == group_ ? Front::kOurs : Front::kOtherJob;
 }
 
 // Borrowed modes keep the user's signal characters, whether or not the copy

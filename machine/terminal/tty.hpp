@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -97,6 +98,8 @@ class Tty {
   int screen_ = -1;
   int control_ = -1;
   int opened_ = -1;  // /dev/tty, when this opened it
+  // The program's process group, which it never leaves: the job a shell made it.
+  pid_t group_ = getpgrp();
   bool raw_ = false;
   bool borrowed_ = false;
   termios found_{};

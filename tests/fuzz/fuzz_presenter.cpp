@@ -5,7 +5,8 @@
 // the adapter has it, and nothing the model cannot act on.
 //
 // Input: a byte of set-up (what the terminal can do, whether it reports its
-// contents), then operations, each a byte and its operands.
+// contents, and whether they are plain letters or lines in 256 colours with
+// wide characters), then operations, each a byte and its operands.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "machine/terminal/presenter.hpp"
+#include "machine/terminal/screen_report.hpp"
 #include "tests/unit/shown_cell.hpp"
 #include "tests/unit/vt_grid.hpp"
 
@@ -28,12 +30,23 @@ constexpr int kRows = EmulatedPc::kRows;
 // The user's text, as the terminal shows it and as it reports it.
 char user_char(int row, int column) { return static_cast<char>('A' + (row * 7 + column) % 26); }
 
-ScreenContents user_cells() {
-  ScreenContents cells;
+Backdrop user_backdrop() {
+  Backdrop backdrop(kRows, kColumns);
   for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column)
-      cells.push_back(static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(user_char(row, column))));
-  return cells;
+    for (int column = 0; column < kColumns; ++column) {
+      const char c = user_char(row, column);
+      backdrop.set(row, column, {BackdropCell::Kind::kNarrow, 0, static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(c)),
+                                 std::string(1, c)});
+    }
+  return backdrop;
+}
+
+// Lines in 256 colours with wide characters, a wide one across the 80th column.
+std::string colourful_line(int row) {
+  std::string line = "\x1b[38;5;" + std::to_string(row * 9) + "mrow" + std::to_string(row % 10) +
+                     "\x1b[48;2;9;8;7m\xe6\x97\xa5\xe6\x9c\xac\x1b[0m ";
+  while (line.size() < 140) line += "ab\xe5\xad\x97";  // ab字, over the 80 columns
+  return line;
 }
 
 [[noreturn]] void fail(const std::string& why) {
@@ -58,6 +71,9 @@ struct Run {
   Presenter presenter{pc};
   TerminalSize size;
   VtGrid vt{size.rows, size.columns};
+  // Whether the cells can be checked: where the backdrop's colours are
+  // beyond the PC's, a cell at its start value shows them, not the PC's.
+  bool cells_checked = true;
 
   void feed(const std::string& bytes) {
     vt.feed(bytes);
@@ -85,7 +101,7 @@ struct Run {
 
   void check() const {
     const int rows = std::min(size.rows, kRows), columns = std::min(size.columns, kColumns);
-    for (int row = 0; row < rows; ++row)
+    for (int row = 0; row < rows && cells_checked; ++row)
       for (int column = 0; column < columns; ++column) {
         const uint16_t cell = pc.cell(row, column);
         const test::VtCell& shown = vt.at(row, column);
@@ -113,11 +129,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   caps.scroll_region = setup & 4;
 
   Run run;
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column)
-      run.vt.at(row, column) = test::VtCell{static_cast<char32_t>(user_char(row, column))};
   run.presenter.set_capabilities(caps);
-  run.presenter.start(run.size, reported ? std::optional(user_cells()) : std::nullopt);
+  if (setup & 8) {
+    // The colourful lines, as the terminal shows them and reports them.
+    std::string capture;
+    for (int row = 0; row < kRows; ++row) {
+      run.feed("\x1b[" + std::to_string(row + 1) + "H" + colourful_line(row).substr(0, 120) + "\x1b[0m");
+      capture += colourful_line(row) + "\n";
+    }
+    run.feed("\x1b[H");
+    run.cells_checked = !reported;
+    run.presenter.start(run.size, reported ? parse_tmux_capture(capture, kRows, kColumns) : Backdrop{});
+  } else {
+    for (int row = 0; row < kRows; ++row)
+      for (int column = 0; column < kColumns; ++column)
+        run.vt.at(row, column) = test::VtCell{static_cast<char32_t>(user_char(row, column))};
+    run.presenter.start(run.size, reported ? user_backdrop() : Backdrop{});
+  }
 
   while (!in.empty()) {
     switch (in.next() % 10) {

@@ -143,11 +143,12 @@ quiet() {
 # attrs the letters b (bold), u (underline), k (blink) and r (reverse); the
 # foreground of a blank, which does not show, is "-". Characters of the
 # line-drawing set (which tmux shows between SO and SI) are the Unicode
-# characters they draw.
+# characters they draw. (tmux sends only the changes of colour, from one line
+# to the next too.)
 cells_of() {
-  local line
+  local line fg=d bg=d attrs=""
   t capture-pane -p -e -N -t "$1" | head -25 | while IFS= read -r line; do
-    local out="" fg=d bg=d attrs="" i=0 n=0 ch drawing=0
+    local out="" i=0 n=0 ch drawing=0
     while [ $i -lt ${#line} ]; do
       ch=${line:i:1}
       case $ch in

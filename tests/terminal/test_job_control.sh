@@ -301,6 +301,8 @@ run_case() {  # NAME PROGRAM STATUS
   wait_idle
   modes_checked=yes
   "case_$name" "$p"
+  # The shell writes the status when it gets to the line the case typed.
+  within 10 test -s rc || true
   check "$name, $p: exit status" "$status" "$(cat rc 2>/dev/null)"
   [ "$modes_checked" = yes ] || return 0
   wait_idle

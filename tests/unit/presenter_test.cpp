@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/unit/adapter_page.hpp"
 #include "tests/unit/shown_cell.hpp"
 #include "tests/unit/vt_grid.hpp"
 
@@ -18,12 +19,18 @@ std::string user_line(int row, int columns) {
   return line.substr(0, static_cast<size_t>(columns));
 }
 
-// The same text as adapter cells, as a terminal that can report it gives it.
-ScreenContents user_cells() {
-  ScreenContents cells;
-  for (int row = 0; row < 25; ++row)
-    for (char c : user_line(row, 80)) cells.push_back(static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(c)));
-  return cells;
+// The adapter cell that stands for the user's text at (row, column).
+uint16_t user_cell(int row, int column) { return static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(user_line(row, 80)[column])); }
+
+// The same text as a terminal that can report it gives it: in its own colours.
+Backdrop user_backdrop(int rows, int columns) {
+  Backdrop backdrop(rows, columns);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      const char c = user_line(row, columns)[column];
+      backdrop.set(row, column, {BackdropCell::Kind::kNarrow, 0, user_cell(row, column % 80), std::string(1, c)});
+    }
+  return backdrop;
 }
 
 // An adapter, its presenter and a terminal that shows the user's text.
@@ -34,31 +41,15 @@ struct Screen {
 
   explicit Screen(int rows = 25, int columns = 80, bool reported = false) : vt(rows, columns) {
     for (int row = 0; row < rows; ++row) vt.write(row, 0, user_line(row, columns));
-    presenter.start({rows, columns}, reported ? std::optional(user_cells()) : std::nullopt);
+    presenter.start({rows, columns}, reported ? user_backdrop(rows, columns) : Backdrop{});
   }
 
   void put(int row, int column, const std::string& text, uint8_t attribute) {
-    for (char c : text)
-      pc.poke16(kColourSeg, static_cast<uint16_t>(2 * (row * 80 + column++)),
-                static_cast<uint16_t>(static_cast<uint8_t>(c) | attribute << 8));
+    put_text(pc, row, column, text, attribute);
   }
-  std::vector<uint16_t> page() const {
-    std::vector<uint16_t> cells;
-    for (int row = 0; row < 25; ++row)
-      for (int column = 0; column < 80; ++column) cells.push_back(pc.cell(row, column));
-    return cells;
-  }
-  void set_page(const std::vector<uint16_t>& cells) {
-    for (int i = 0; i < 2000; ++i) pc.poke16(kColourSeg, static_cast<uint16_t>(2 * i), cells[i]);
-  }
-  // A korvel-like menu: a frame and two selections.
-  void draw_menu() {
-    put(4, 9, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", 0x20);
-    put(5, 9, "\xB3 RED   \xB3", 0x20);
-    put(6, 9, "\xB3 GREEN \xB3", 0x20);
-    put(7, 9, "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9", 0x20);
-    put(5, 10, " RED   ", 0x02);
-  }
+  std::vector<uint16_t> page() const { return page_cells(pc); }
+  void set_page(const std::vector<uint16_t>& cells) { set_page_cells(pc, cells); }
+  void draw_menu() { draw_test_menu(pc); }
 
   std::string show() {
     std::string bytes = presenter.frame();
@@ -74,11 +65,10 @@ struct Screen {
   // Every cell within rows x columns shows the adapter's cell, or the user's
   // text where the adapter holds its start value.
   void expect_program_over_user(int rows, int columns, bool reported = false) const {
-    const ScreenContents start = user_cells();
     for (int row = 0; row < rows; ++row)
       for (int column = 0; column < columns; ++column) {
         const uint16_t cell = pc.cell(row, column);
-        const bool transparent = cell == (reported ? start[row * 80 + column] : 0);
+        const bool transparent = cell == (reported ? user_cell(row, column) : 0);
         const VtCell want =
             transparent ? VtCell{static_cast<char32_t>(user_line(row, vt.columns())[column])} : shown_as(cell);
         if (transparent && reported) continue;  // either the user's text or its report
@@ -163,7 +153,7 @@ TEST(Presenter, CellsAtTheirStartValueAreNeverPainted) {
   for (bool reported : {false, true}) {
     Screen s(25, 80, reported);
     s.draw_menu();
-    const uint16_t start = reported ? user_cells()[12 * 80 + 40] : 0x0000;
+    const uint16_t start = reported ? user_cell(12, 40) : 0x0000;
     s.pc.poke16(kColourSeg, 2 * (12 * 80 + 40), start);  // written, but its start value
     s.show();
     s.expect_program_over_user(25, 80, reported);
@@ -223,16 +213,17 @@ TEST(Presenter, SeveralScrollsBeforeAFrameAddUp) {
   EXPECT_EQ(s.vt.row_text(24), user_line(24, 80));
 }
 
-// A screen to be put back: drawn over the reported contents, which are
-// painted back; where nothing was reported, on the alternate screen when the
-// terminal has one, else on the main screen, where the cells given back
-// become blanks. A screen not put back stays, with the program's picture.
+// A screen to be put back: on the alternate screen when the terminal has
+// one, the reported contents painted there as the background; else on the
+// main screen, where the cells given back are painted from the report, or
+// become blanks where nothing was reported. A screen not put back stays,
+// with the program's picture.
 TEST(Presenter, ScreenToBePutBackIsDrawnWhereTheRestoreCanBeExact) {
   struct Case {
     bool reported, alternate, restored;
   };
-  const Case cases[] = {{false, true, true},  {false, true, false}, {true, true, true},
-                        {true, true, false},  {false, false, true}, {false, false, false}};
+  const Case cases[] = {{false, true, true}, {false, true, false},  {true, true, true},  {true, true, false},
+                        {false, false, true}, {false, false, false}, {true, false, true}, {true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "reported " << c.reported << ", alternate screen " << c.alternate
                                     << ", restored " << c.restored);
@@ -244,10 +235,10 @@ TEST(Presenter, ScreenToBePutBackIsDrawnWhereTheRestoreCanBeExact) {
     const std::vector<uint16_t> saved = s.page();
     s.draw_menu();
     s.show();
-    const bool on_alternate = c.alternate && !c.reported;
+    const bool on_alternate = c.alternate;
     ASSERT_EQ(s.vt.alternate(), on_alternate);
     EXPECT_EQ(s.vt.at(5, 11), shown_as(0x0252));  // the bar's R
-    EXPECT_EQ(s.vt.at(20, 0), on_alternate ? VtCell{} : VtCell{U'u'}) << "behind the menu";
+    EXPECT_EQ(s.vt.at(20, 0), on_alternate && !c.reported ? VtCell{} : VtCell{U'u'}) << "behind the menu";
     s.put(6, 10, " GREEN ", 0x02);  // the bar moves
     s.put(5, 10, " RED   ", 0x20);
     s.show();
@@ -266,12 +257,10 @@ TEST(Presenter, ScreenToBePutBackIsDrawnWhereTheRestoreCanBeExact) {
         const VtCell& was = before[row * 80 + column];
         const bool menu = row >= 4 && row <= 7 && column >= 9 && column <= 17;
         const uint16_t now = s.pc.cell(row, column);
-        const bool program = now != (c.reported ? user_cells()[row * 80 + column] : 0);
+        const bool program = now != (c.reported ? user_cell(row, column) : 0);
         if (!c.restored && program) {
           EXPECT_EQ(cell, shown_as(now)) << row << "," << column;
-        } else if (c.restored && menu && c.reported) {
-          EXPECT_EQ(cell.ch, was.ch);  // the reported text, in the report's colours
-        } else if (c.restored && menu && !c.alternate) {
+        } else if (c.restored && menu && !c.alternate && !c.reported) {
           EXPECT_EQ(cell, shown_as(0x0720)) << row << "," << column;  // not to be given back: a blank
         } else {
           EXPECT_EQ(cell, was) << row << "," << column;
@@ -368,7 +357,7 @@ TEST(Presenter, ResizeRepaintsAllTheProgramShows) {
     for (int row = 0; row < 25; ++row)
       for (int column = 0; column < 80; ++column) {
         const uint16_t cell = s.pc.cell(row, column);
-        const bool program = cell != 0 && (!c.reported || cell != user_cells()[row * 80 + column]);
+        const bool program = cell != 0 && (!c.reported || cell != user_cell(row, column));
         if (program || c.reported) {
           ASSERT_TRUE(looks_alike(s.vt.at(row, column), shown_as(cell))) << row << "," << column;
         } else {
@@ -396,7 +385,7 @@ TEST(Presenter, AfterAChildTheTerminalsContentsAreLeftAlone) {
   s.show();
   s.hand_over();
   s.vt.write(0, 0, "child output");
-  s.presenter.start({25, 80}, std::nullopt);
+  s.presenter.start({25, 80});
   EXPECT_EQ(s.pc.cell(0, 0), 0x0000);
   EXPECT_EQ(s.pc.cell(24, 79), 0x0000);
   s.show();
@@ -501,7 +490,7 @@ TEST(Presenter, MakeRoomScrollsTheWholeTerminal) {
     const int lines = reported ? 1 : 13;
     s.presenter.make_room(lines);
     if (reported) {
-      EXPECT_EQ(s.pc.cell(0, 0), user_cells()[80]);  // the page moved with the terminal
+      EXPECT_EQ(s.pc.cell(0, 0), user_cell(1, 0));  // the page moved with the terminal
     }
     s.put(23, 0, "first line", 0x07);
     s.show();

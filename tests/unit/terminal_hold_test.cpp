@@ -41,7 +41,7 @@ struct Program {
   Program(const Pty& pty, int fd) : clock(pty), input(fd, fd, KeyDecoder::kLoneEscMs, clock) {
     tty.use(fd, fd, fd);
     presenter.set_capabilities(TerminalCaps{});
-    presenter.start(TerminalSize{}, std::nullopt);
+    presenter.start(TerminalSize{});
   }
 
   // The program puts a cell of its menu on page 0 and shows it.

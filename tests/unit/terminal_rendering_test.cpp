@@ -154,7 +154,7 @@ TEST(Rendering, WithoutAnAlternateScreenThePresenterDrawsOnTheMainScreen) {
   TerminalCaps caps;
   caps.alternate_screen = false;
   presenter.set_capabilities(caps);
-  presenter.start({25, 80}, std::nullopt);
+  presenter.start({25, 80});
   VtGrid vt(25, 80);
   presenter.restore_will_follow(presenter.caps().alternate_screen);  // a /R menu
   pc.poke16(kColourSeg, 0, 0x2041);

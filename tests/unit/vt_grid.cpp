@@ -11,8 +11,13 @@ void append_utf8(std::string& out, char32_t ch) {
   } else if (ch < 0x800) {
     out += static_cast<char>(0xC0 | (ch >> 6));
     out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
+  } else if (ch < 0x10000) {
     out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (ch & 0x3F));
   }
@@ -38,6 +43,8 @@ char32_t line_drawing(char32_t ch) {
     default: return ch;
   }
 }
+
+bool is_wide(char32_t ch) { return (ch >= 0x2E80 && ch <= 0xA4CF) || (ch >= 0xAC00 && ch <= 0xD7A3) || (ch >= 0xFF00 && ch <= 0xFF60); }
 
 std::vector<int> numbers(const std::string& params) {
   std::vector<int> out;
@@ -79,7 +86,8 @@ void VtGrid::resize(int rows, int columns, char32_t fill) {
 
 std::string VtGrid::row_text(int row) const {
   std::string out;
-  for (int column = 0; column < columns_; ++column) append_utf8(out, at(row, column).ch);
+  for (int column = 0; column < columns_; ++column)
+    if (at(row, column).ch != kRightHalf) append_utf8(out, at(row, column).ch);
   return out;
 }
 
@@ -127,31 +135,46 @@ void VtGrid::feed(const std::string& bytes) {
     } else if (b < 0x20 || b == 0x7F) {
       error("control byte " + std::to_string(b));
     } else {
-      // UTF-8: the presenter sends only well-formed sequences of up to 3 bytes.
+      // UTF-8: the presenter sends only well-formed sequences. Marks that
+      // combine with the character before take no cell and are not kept.
       char32_t ch = b;
-      int more = b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-      if (more) ch = b & (more == 2 ? 0x0F : 0x1F);
+      int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+      if (more) ch = b & (more == 3 ? 0x07 : more == 2 ? 0x0F : 0x1F);
       for (; more > 0 && i < bytes.size(); --more) ch = (ch << 6) | (static_cast<unsigned char>(bytes[i++]) & 0x3F);
-      print(ch);
+      if (ch < 0x300 || ch > 0x36F) print(ch);
     }
   }
 }
 
 void VtGrid::print(char32_t ch) {
-  if (pending_wrap_) {
+  const int width = is_wide(ch) ? 2 : 1;
+  if (pending_wrap_ || column_ + width > columns_) {
     column_ = 0;
     pending_wrap_ = false;
     line_feed();
   }
+  for (int half = 0; half < width; ++half) split_wide(row_, column_ + half);
   VtCell& cell = at(row_, column_);
   cell = pen_;
   cell.ch = drawing_lines() ? line_drawing(ch) : ch;
-  if (column_ + 1 < columns_) ++column_;
+  if (width == 2) {
+    at(row_, column_ + 1) = pen_;
+    at(row_, column_ + 1).ch = kRightHalf;
+  }
+  if (column_ + width < columns_) column_ += width;
   else pending_wrap_ = true;
+}
+
+void VtGrid::split_wide(int row, int column) {
+  VtCell& cell = at(row, column);
+  if (cell.ch == kRightHalf && column > 0) at(row, column - 1).ch = U' ';
+  if (column + 1 < columns_ && at(row, column + 1).ch == kRightHalf) at(row, column + 1).ch = U' ';
+  if (cell.ch == kRightHalf) cell.ch = U' ';
 }
 
 void VtGrid::line_feed() {
   pending_wrap_ = false;
+  if (row_ == bottom_ && top_ == 0 && !alternate_) history_.push_back(row_text(0));
   if (row_ == bottom_) scroll_region(1);
   else if (row_ + 1 < rows_) ++row_;
 }
@@ -249,9 +272,26 @@ void VtGrid::control_sequence(const std::string& params, char final) {
   }
 }
 
+int VtGrid::extended_colour(const std::vector<int>& params, size_t& i) {
+  if (i + 2 < params.size() && params[i + 1] == 5) {
+    i += 2;
+    return colour_256(params[i]);
+  }
+  if (i + 4 < params.size() && params[i + 1] == 2) {
+    i += 4;
+    return colour_rgb(params[i - 2], params[i - 1], params[i]);
+  }
+  error("SGR 38/48 without its colour");
+  i = params.size();
+  return 39;
+}
+
 void VtGrid::sgr(const std::vector<int>& params) {
-  for (int p : params) {
-    if (p <= 0) pen_ = VtCell{};
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int p = params[i];
+    if (p == 38) pen_.fg = extended_colour(params, i);
+    else if (p == 48) pen_.bg = extended_colour(params, i);
+    else if (p <= 0) pen_ = VtCell{};
     else if (p == 1) pen_.bold = true;
     else if (p == 4) pen_.underline = true;
     else if (p == 7) pen_.reverse = true;

@@ -1,14 +1,17 @@
 // A tiny virtual terminal for tests: a grid of cells that the presenter's
 // bytes act on, so tests look at what a terminal would show instead of at
 // escape bytes. It knows the subset the presenter sends (CUP, the relative
-// moves, CR, LF, BS, SGR colours, bold, underline, blink and reverse,
-// DECSTBM, SU, IND, RI, ED 2, DECSC and DECRC, the alternate screen 1049,
-// cursor show/hide, and the DEC line-drawing set in G0 or G1 with SO and SI)
-// and behaves like xterm there: the pending wrap at the last column, the
-// erase in the current background, and the colours and character sets saved
-// with the cursor included. Line-drawing characters are kept as the Unicode
-// characters they draw. Anything else, and any move that would leave the
-// screen, is recorded as an error.
+// moves, CR, LF, BS, SGR colours of 8, 16 and 256 colours and RGB, bold,
+// underline, blink and reverse, DECSTBM, SU, IND, RI, ED 2, DECSC and DECRC,
+// the alternate screen 1049, cursor show/hide, and the DEC line-drawing set
+// in G0 or G1 with SO and SI) and behaves like xterm there: the pending wrap
+// at the last column, the erase in the current background, the colours and
+// character sets saved with the cursor, CJK characters two cells wide (a
+// character written over half of one blanks its other half), and the lines
+// that scroll off the top of the main screen kept in its scroll-back.
+// Line-drawing characters are kept as the Unicode characters they draw.
+// Anything else, and any move that would leave the screen, is recorded as an
+// error.
 #pragma once
 
 #include <string>
@@ -16,10 +19,16 @@
 
 namespace kt::test {
 
+// The right cell of a character two cells wide.
+inline constexpr char32_t kRightHalf = 0x10FFFF;
+// Colours beyond the SGR codes of 8 and 16: 256-colour n, and RGB.
+constexpr int colour_256(int n) { return 1000 + n; }
+constexpr int colour_rgb(int r, int g, int b) { return 0x1000000 | r << 16 | g << 8 | b; }
+
 struct VtCell {
   char32_t ch = U' ';
-  int fg = 39;  // SGR foreground code, 39 the terminal's default
-  int bg = 49;  // SGR background code, 49 the terminal's default
+  int fg = 39;  // SGR foreground code (39 the terminal's default), or colour_256() or colour_rgb()
+  int bg = 49;  // SGR background code (49 the terminal's default), or as fg
   bool blink = false;
   bool bold = false;
   bool underline = false;
@@ -46,6 +55,8 @@ class VtGrid {
   VtCell& at(int row, int column) { return screen()[row * columns_ + column]; }
   // The characters of a row of the screen shown now, as UTF-8.
   std::string row_text(int row) const;
+  // The rows that scrolled off the top of the main screen, oldest first, as UTF-8.
+  const std::vector<std::string>& history() const { return history_; }
   // Writes ASCII text in the default colours, as the user's shell would have.
   void write(int row, int column, const std::string& text);
   // Every cell of the screen shown now, to compare whole screens.
@@ -62,6 +73,10 @@ class VtGrid {
   std::vector<VtCell>& screen() { return alternate_ ? alternate_cells_ : main_cells_; }
   const std::vector<VtCell>& screen() const { return alternate_ ? alternate_cells_ : main_cells_; }
   void print(char32_t ch);
+  // Before (row, column) is written: half of a wide character there loses its other half.
+  void split_wide(int row, int column);
+  // SGR 38 or 48 with its colour from params[i + 1...]; moves i past them.
+  int extended_colour(const std::vector<int>& params, size_t& i);
   void line_feed();
   void reverse_line_feed();
   void scroll_region(int lines);
@@ -95,6 +110,7 @@ class VtGrid {
   int bottom_;
   VtCell pen_;  // colours of the next printed character
   bool cursor_visible_ = true;
+  std::vector<std::string> history_;
   std::string errors_;
 };
 
