@@ -2,6 +2,7 @@
 
 #include "common/environment_string.hpp"
 #include "common/text_ops.hpp"
+#include "machine/pc_keys.hpp"
 
 namespace kt {
 namespace {
@@ -19,10 +20,10 @@ constexpr uint16_t kNormalMonoShape = 0x0B0C;
 bool swallowed_scan_code(uint8_t scan) {
   switch (scan) {
     case 0x1A: case 0x1B: case 0x27: case 0x28: case 0x29:
-    case 0x2B: case 0x33: case 0x34: case 0x35: case 0x4C:
+    case 0x2B: case 0x33: case 0x34: case 0x35:
       return true;
     default:
-      return scan >= 0x8D;
+      return scan == pc_keys::kCentre.plain || scan >= pc_keys::kUp.ctrl;
   }
 }
 

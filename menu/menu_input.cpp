@@ -1,14 +1,15 @@
 #include "menu/menu_input.hpp"
 
+#include "machine/pc_keys.hpp"
 #include "menu/get_key.hpp"
 
 namespace kt {
 namespace {
 
-constexpr uint8_t kHome = 0x47;
-constexpr uint8_t kPgUp = 0x49;
-constexpr uint8_t kEnd = 0x4F;
-constexpr uint8_t kPgDn = 0x51;
+constexpr uint8_t kHome = pc_keys::kHome.plain;
+constexpr uint8_t kPgUp = pc_keys::kPageUp.plain;
+constexpr uint8_t kEnd = pc_keys::kEnd.plain;
+constexpr uint8_t kPgDn = pc_keys::kPageDown.plain;
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 

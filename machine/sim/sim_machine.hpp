@@ -12,6 +12,7 @@
 
 #include "machine/emulated/pc.hpp"
 #include "machine/machine.hpp"
+#include "machine/pc_keys.hpp"
 
 namespace kt {
 
@@ -163,17 +164,18 @@ class SimMachine final : public Machine {
 
 // Scan code << 8 | character of the keys the tests use.
 namespace sim_keys {
-inline constexpr uint16_t kUp = 0x4800;
-inline constexpr uint16_t kDown = 0x5000;
-inline constexpr uint16_t kLeft = 0x4B00;
-inline constexpr uint16_t kRight = 0x4D00;
-inline constexpr uint16_t kGreyUp = 0x48E0;
-inline constexpr uint16_t kEnter = 0x1C0D;
-inline constexpr uint16_t kEsc = 0x011B;
-inline constexpr uint16_t kF1 = 0x3B00;
+using pc_keys::word;
+inline constexpr uint16_t kUp = word(pc_keys::kUp.plain);
+inline constexpr uint16_t kDown = word(pc_keys::kDown.plain);
+inline constexpr uint16_t kLeft = word(pc_keys::kLeft.plain);
+inline constexpr uint16_t kRight = word(pc_keys::kRight.plain);
+inline constexpr uint16_t kGreyUp = word(pc_keys::kUp.plain, 0xE0);
+inline constexpr uint16_t kEnter = word(pc_keys::kEnter, '\r');
+inline constexpr uint16_t kEsc = word(pc_keys::kEscape, 0x1B);
+inline constexpr uint16_t kF1 = word(pc_keys::kF1.plain);
 inline constexpr uint16_t kAltP = 0x1900;
-inline constexpr uint16_t kCtrlUp = 0x8D00;
-inline constexpr uint16_t kSpace = 0x3920;
+inline constexpr uint16_t kCtrlUp = word(pc_keys::kUp.ctrl);
+inline constexpr uint16_t kSpace = word(pc_keys::kSpace, ' ');
 inline constexpr uint16_t kA = 0x1E61;
 }  // namespace sim_keys
 

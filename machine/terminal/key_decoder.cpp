@@ -3,6 +3,7 @@
 #include <array>
 
 #include "machine/hosted/cp437.hpp"
+#include "machine/pc_keys.hpp"
 
 namespace kt {
 namespace {
@@ -15,11 +16,14 @@ constexpr size_t kMaxParameterBytes = 32;
 
 // PC scan codes of the keys that arrive as escape sequences.
 namespace scan {
-constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
-constexpr uint8_t kHome = 0x47, kEnd = 0x4F, kPageUp = 0x49, kPageDown = 0x51;
-constexpr uint8_t kInsert = 0x52, kDelete = 0x53;
-constexpr uint8_t kF1 = 0x3B, kF6 = 0x40, kF11 = 0x85, kF12 = 0x86;
-constexpr uint8_t kTab = 0x0F, kEnter = 0x1C, kBackspace = 0x0E, kEscape = 0x01;
+constexpr uint8_t kUp = pc_keys::kUp.plain, kDown = pc_keys::kDown.plain;
+constexpr uint8_t kLeft = pc_keys::kLeft.plain, kRight = pc_keys::kRight.plain;
+constexpr uint8_t kHome = pc_keys::kHome.plain, kEnd = pc_keys::kEnd.plain;
+constexpr uint8_t kPageUp = pc_keys::kPageUp.plain, kPageDown = pc_keys::kPageDown.plain;
+constexpr uint8_t kInsert = pc_keys::kInsert.plain, kDelete = pc_keys::kDelete.plain;
+constexpr uint8_t kF1 = pc_keys::kF1.plain, kF6 = pc_keys::kF1.plain + 5;
+constexpr uint8_t kF11 = pc_keys::kF11.plain, kF12 = pc_keys::kF11.plain + 1;
+using pc_keys::kBackspace, pc_keys::kEnter, pc_keys::kEscape, pc_keys::kTab;
 }  // namespace scan
 
 // The modifiers of a key as xterm numbers them (the parameter less one):
@@ -30,12 +34,7 @@ constexpr int kAlt = 2, kCtrl = 4, kMeta = 8;
 // program takes for the arrow; Shift leaves it the arrow. Other keys keep
 // their code.
 uint8_t with_modifiers(uint8_t scan, int modifiers) {
-  struct Arrow {
-    uint8_t plain, ctrl, alt;
-  };
-  constexpr Arrow kArrows[] = {{scan::kUp, 0x8D, 0x98}, {scan::kDown, 0x91, 0xA0},
-                               {scan::kLeft, 0x73, 0x9B}, {scan::kRight, 0x74, 0x9D}};
-  for (const Arrow& arrow : kArrows) {
+  for (const pc_keys::Extended& arrow : {pc_keys::kUp, pc_keys::kDown, pc_keys::kLeft, pc_keys::kRight}) {
     if (arrow.plain != scan) continue;
     if (modifiers & (kAlt | kMeta)) return arrow.alt;
     if (modifiers & kCtrl) return arrow.ctrl;
@@ -66,7 +65,7 @@ constexpr std::array<uint8_t, 128> make_ascii_scan_codes() {
     }
   }
   for (char letter = 'a'; letter <= 'z'; ++letter) codes[static_cast<uint8_t>(letter - 0x60)] = codes[static_cast<uint8_t>(letter)];
-  codes[' '] = 0x39;
+  codes[' '] = pc_keys::kSpace;
   codes[0x00] = 0x03;  // Ctrl-@ is Ctrl-2
   codes[0x1C] = 0x2B;  // Ctrl-backslash
   codes[0x1D] = 0x1B;  // Ctrl-]
@@ -271,8 +270,8 @@ void KeyDecoder::escape(uint8_t byte) {
   }
   // Alt with a letter or a digit: the PC gives the key's scan code and character 0.
   if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) push_extended(kAsciiScan[byte]);
-  if (byte >= '1' && byte <= '9') push_extended(static_cast<uint8_t>(0x78 + byte - '1'));
-  if (byte == '0') push_extended(0x81);
+  if (byte >= '1' && byte <= '9') push_extended(static_cast<uint8_t>(pc_keys::kAltDigit1 + byte - '1'));
+  if (byte == '0') push_extended(pc_keys::kAltDigit0);
   // Any other pair is swallowed.
 }
 

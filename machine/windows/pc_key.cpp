@@ -3,6 +3,7 @@
 #include <array>
 
 #include "machine/hosted/cp437.hpp"
+#include "machine/pc_keys.hpp"
 
 namespace kt {
 namespace {
@@ -17,43 +18,41 @@ constexpr uint16_t kDigit0 = 0x30, kDigit1 = 0x31, kDigit9 = 0x39;
 constexpr uint16_t kF1 = 0x70, kF10 = 0x79, kF11 = 0x7A, kF12 = 0x7B;
 }  // namespace vk
 
-constexpr uint16_t kEnter = 0x1C0D;
-constexpr uint16_t kCtrlEnter = 0x1C0A;
-constexpr uint16_t kAltEnter = 0x1C00;
-constexpr uint16_t kEsc = 0x011B;
-constexpr uint8_t kAltDigit1 = 0x78;  // Alt+1 to Alt+9, then Alt+0
-
-// The BIOS's scan codes of a key that types nothing, alone and with Shift,
-// Ctrl or Alt; 0 where the BIOS gives nothing.
+constexpr uint16_t kEnter = pc_keys::word(pc_keys::kEnter, '\r');
+constexpr uint16_t kCtrlEnter = pc_keys::word(pc_keys::kEnter, '\n');
+constexpr uint16_t kAltEnter = pc_keys::word(pc_keys::kEnter);
+constexpr uint16_t kEsc = pc_keys::word(pc_keys::kEscape, 0x1B);
+// A key that types nothing, and its scan codes.
 struct ExtendedKey {
   uint16_t virtual_key;
-  uint8_t plain, shift, ctrl, alt;
+  pc_keys::Extended codes;
 };
 
 constexpr std::array<ExtendedKey, 11> kCursorKeys = {{
-    {vk::kHome, 0x47, 0x47, 0x77, 0x97},
-    {vk::kUp, 0x48, 0x48, 0x8D, 0x98},
-    {vk::kPageUp, 0x49, 0x49, 0x84, 0x99},
-    {vk::kLeft, 0x4B, 0x4B, 0x73, 0x9B},
-    {vk::kClear, 0x4C, 0x4C, 0x8F, 0},  // the keypad's centre
-    {vk::kRight, 0x4D, 0x4D, 0x74, 0x9D},
-    {vk::kEnd, 0x4F, 0x4F, 0x75, 0x9F},
-    {vk::kDown, 0x50, 0x50, 0x91, 0xA0},
-    {vk::kPageDown, 0x51, 0x51, 0x76, 0xA1},
-    {vk::kInsert, 0x52, 0x52, 0x92, 0xA2},
-    {vk::kDelete, 0x53, 0x53, 0x93, 0xA3},
+    {vk::kHome, pc_keys::kHome},
+    {vk::kUp, pc_keys::kUp},
+    {vk::kPageUp, pc_keys::kPageUp},
+    {vk::kLeft, pc_keys::kLeft},
+    {vk::kClear, pc_keys::kCentre},
+    {vk::kRight, pc_keys::kRight},
+    {vk::kEnd, pc_keys::kEnd},
+    {vk::kDown, pc_keys::kDown},
+    {vk::kPageDown, pc_keys::kPageDown},
+    {vk::kInsert, pc_keys::kInsert},
+    {vk::kDelete, pc_keys::kDelete},
 }};
 
 // F1-F10 run in steps of one from these; F11 and F12 lie elsewhere.
-constexpr ExtendedKey kF1Codes = {vk::kF1, 0x3B, 0x54, 0x5E, 0x68};
-constexpr ExtendedKey kF11Codes = {vk::kF11, 0x85, 0x87, 0x89, 0x8B};
+constexpr ExtendedKey kF1Codes = {vk::kF1, pc_keys::kF1};
+constexpr ExtendedKey kF11Codes = {vk::kF11, pc_keys::kF11};
 
 struct Modifiers {
   bool shift, ctrl, alt;
 };
 
 uint8_t scan_for(const ExtendedKey& key, Modifiers mods, uint8_t step) {
-  uint8_t scan = mods.alt ? key.alt : mods.ctrl ? key.ctrl : mods.shift ? key.shift : key.plain;
+  const pc_keys::Extended& codes = key.codes;
+  uint8_t scan = mods.alt ? codes.alt : mods.ctrl ? codes.ctrl : mods.shift ? codes.shift : codes.plain;
   return scan == 0 ? 0 : static_cast<uint8_t>(scan + step);
 }
 
@@ -86,9 +85,9 @@ std::optional<uint16_t> pc_key(const ConsoleKey& key) {
   // Alt with a key gives its scan code alone; Ctrl with Alt is AltGr, which types.
   if (mods.alt && !mods.ctrl) {
     if (key.virtual_key >= vk::kDigit1 && key.virtual_key <= vk::kDigit9) {
-      return static_cast<uint16_t>((kAltDigit1 + key.virtual_key - vk::kDigit1) << 8);
+      return pc_keys::word(static_cast<uint8_t>(pc_keys::kAltDigit1 + key.virtual_key - vk::kDigit1));
     }
-    if (key.virtual_key == vk::kDigit0) return static_cast<uint16_t>((kAltDigit1 + 9) << 8);
+    if (key.virtual_key == vk::kDigit0) return pc_keys::word(pc_keys::kAltDigit0);
     if (key.character == 0 || scan == 0) return std::nullopt;
     return static_cast<uint16_t>(scan << 8);
   }
