@@ -105,4 +105,11 @@ std::string CommandLine::original_spelling(const std::string& text) const {
   return converted;
 }
 
+CommandLine::InterpreterTail CommandLine::interpreter_tail(const uint8_t* tail, int length) const {
+  const std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
+  const bool has_switch = text.size() >= 2 && text[0] == '/' && upper(text[1]) == 'C';
+  const size_t command_at = has_switch ? std::min(text.find_first_not_of(' ', 2), text.size()) : 0;
+  return InterpreterTail{text.substr(0, command_at), original_spelling(text.substr(command_at))};
+}
+
 }  // namespace kt

@@ -38,6 +38,14 @@ class CommandLine {
   // bytes of that word; else `text` turned into UTF-8.
   std::string original_spelling(const std::string& text) const;
 
+  // A tail the core built for the command interpreter ("/C", a blank and the
+  // command, in code page 437), with the command as the user spelled it.
+  struct InterpreterTail {
+    std::string switches;  // "/C " as the core wrote it (empty when it has none)
+    std::string command;   // UTF-8
+  };
+  InterpreterTail interpreter_tail(const uint8_t* tail, int length) const;
+
  private:
   CommandLine() = default;
   void append(char tail_byte, std::string original);

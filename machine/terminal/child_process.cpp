@@ -80,13 +80,6 @@ std::string interpreter(const char* program) {
   return strcasecmp(program, "\\COMMAND.COM") == 0 ? "/bin/sh" : program;
 }
 
-std::string command_of(const uint8_t* tail, int length) {
-  std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
-  if (text.size() >= 2 && text[0] == '/' && (text[1] == 'C' || text[1] == 'c')) text.erase(0, 2);
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : text.substr(start);
-}
-
 ChildOutcome run_and_wait(const std::string& shell, const std::string& command, int terminal_fd) {
   std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
                              const_cast<char*>(command.c_str()), nullptr};

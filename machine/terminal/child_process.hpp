@@ -12,10 +12,6 @@ namespace kt {
 // /bin/sh; any other name is used as it is.
 std::string interpreter(const char* program);
 
-// The command of a tail "/C command" (the whole tail when it has no /C),
-// leading blanks removed.
-std::string command_of(const uint8_t* tail, int length);
-
 struct ChildOutcome {
   int error = 0;          // an MS-DOS error code: kDosOk when it ran
   int signal = 0;         // the signal that ended the command; 0 when it exited

@@ -25,7 +25,6 @@ extern char** environ;
 namespace kt {
 namespace {
 
-constexpr uint64_t kRetraceNs = 64000;
 constexpr size_t kStdoutChunk = 4096;
 // While typed-ahead bytes wait unread, poll() cannot tell new ones from them:
 // their count is looked at this often instead.
@@ -59,10 +58,9 @@ int shorter(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 // job is in front at the start: in the background what is printed comes out
 // as lines, and brought to the front the program draws as it would have.
 TerminalMachine::TerminalMachine(int argc, const char* const* argv)
-    : command_line_(CommandLine::from_arguments(argc, argv, argument_reader(locale_codeset()))),
+    : HostedMachine(CommandLine::from_arguments(argc, argv, argument_reader(locale_codeset()))),
       stdin_console_(isatty(STDIN_FILENO) != 0),
-      stdout_console_(isatty(STDOUT_FILENO) != 0),
-      start_ms_(monotonic_ms()) {
+      stdout_console_(isatty(STDOUT_FILENO) != 0) {
   set_up();
 }
 
@@ -221,7 +219,6 @@ void TerminalMachine::idle(uint32_t max_ms) {
   }
 }
 
-void TerminalMachine::idle_until_ticks(uint32_t ticks) { idle(ms_until_ticks(monotonic_ms() - start_ms_, ticks)); }
 
 bool TerminalMachine::key_ready() {
   act_on_signals();
@@ -236,10 +233,7 @@ bool TerminalMachine::key_ready() {
   return input_.has_key();
 }
 
-uint16_t TerminalMachine::take_key() {
-  while (!key_ready()) idle(kIdleForever);
-  return input_.take_key();
-}
+uint16_t TerminalMachine::take_ready_key() { return input_.take_key(); }
 
 uint32_t TerminalMachine::key_presses() {
   act_on_signals();
@@ -327,7 +321,7 @@ void TerminalMachine::scroll_up(int top, int left, int bottom, int right, int li
 void TerminalMachine::wait_retraces(uint32_t count) {
   act_on_signals();
   flush();
-  uint64_t ns = count * kRetraceNs;
+  uint64_t ns = retrace_wait_us(count) * 1000;
   timespec rest{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
   while (nanosleep(&rest, &rest) != 0 && errno == EINTR) act_on_signals();
 }
@@ -361,13 +355,6 @@ void TerminalMachine::direct_console_out(uint8_t ch) {
 
 // --- System services ----------------------------------------------------------------------
 
-int TerminalMachine::command_tail(uint8_t* out, int capacity) {
-  const std::string& tail = command_line_.tail();
-  int count = std::min(capacity, static_cast<int>(tail.size()));
-  if (count > 0) std::memcpy(out, tail.data(), static_cast<size_t>(count));
-  return static_cast<int>(std::min<size_t>(tail.size(), INT_MAX));
-}
-
 int TerminalMachine::environment(const char* prefix, char* out, int capacity) {
   size_t length = std::strlen(prefix);
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -383,12 +370,12 @@ TimeOfDay TerminalMachine::time_of_day() {
 
 uint32_t TerminalMachine::ticks() {
   act_on_signals();
-  return bios_ticks(monotonic_ms() - start_ms_);
+  return HostedMachine::ticks();
 }
 
 int TerminalMachine::run_program(const char* program, const uint8_t* tail, int length) {
   act_on_signals();
-  std::string command = command_line_.original_spelling(command_of(tail, length));
+  const std::string command = command_line().interpreter_tail(tail, length).command;
   flush();
   flush_stdout(true);
   // Keys still unread in the terminal go to the child; keys the program has

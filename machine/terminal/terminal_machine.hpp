@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "machine/emulated/pc.hpp"
-#include "machine/hosted/command_line.hpp"
+#include "machine/hosted/hosted_machine.hpp"
 #include "machine/hosted/output_text.hpp"
 #include "machine/machine.hpp"
 #include "machine/terminal/background_lines.hpp"
@@ -24,7 +24,7 @@
 
 namespace kt {
 
-class TerminalMachine final : public Machine {
+class TerminalMachine final : public HostedMachine {
  public:
   TerminalMachine(int argc, const char* const* argv);
   TerminalMachine(const TerminalMachine&) = delete;
@@ -32,12 +32,10 @@ class TerminalMachine final : public Machine {
   ~TerminalMachine();
 
   uint16_t dos_version() override { return kHostedDosVersion; }
-  int command_tail(uint8_t* out, int capacity) override;
   int environment(const char* prefix, char* out, int capacity) override;
   TimeOfDay time_of_day() override;
   uint32_t ticks() override;
   bool key_ready() override;
-  uint16_t take_key() override;
   uint32_t key_presses() override;
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
@@ -58,10 +56,10 @@ class TerminalMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
-  void idle_until_ticks(uint32_t ticks) override;
   void screen_will_be_restored() override;
 
  private:
+  uint16_t take_ready_key() override;
   // Set-up, step by step; tear_down() undoes whatever was done, in reverse,
   // and is safe to call again.
   void set_up();
@@ -102,7 +100,6 @@ class TerminalMachine final : public Machine {
   EmulatedPc pc_;
   Presenter presenter_{pc_};
   BackgroundLines background_lines_{pc_};
-  CommandLine command_line_;
   Tty tty_;
   SignalWatch signals_;
   // Keys typed during a wait stay in the terminal for the next reader (the
@@ -116,7 +113,6 @@ class TerminalMachine final : public Machine {
   bool cursor_known_ = false;
   // The cursor the terminal reported with its contents, until it is used.
   std::optional<CursorReport> reported_cursor_;
-  uint64_t start_ms_ = 0;
 };
 
 }  // namespace kt

@@ -16,7 +16,6 @@ namespace {
 
 // The status Windows gives a console program that Ctrl-C or Ctrl-Break ends.
 constexpr UINT kControlCExit = 0xC000013A;
-constexpr uint64_t kRetraceUs = 64;
 // The row and column of a click on no cell of the page: beyond any menu.
 constexpr uint8_t kOffPage = 0xFF;
 
@@ -57,13 +56,12 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 WindowsMachine::WindowsMachine()
-    : command_line_(process_command_line()),
+    : HostedMachine(process_command_line()),
       stdout_text_(redirected_output_text()),
       stdin_(GetStdHandle(STD_INPUT_HANDLE)),
       stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
       stdin_console_(is_console(stdin_)),
-      stdout_console_(is_console(stdout_)),
-      start_ms_(monotonic_ms()) {
+      stdout_console_(is_console(stdout_)) {
   the_machine = this;
   SetConsoleCtrlHandler(on_console_event, TRUE);
   previous_crash_filter_ = SetUnhandledExceptionFilter(on_crash);
@@ -138,11 +136,9 @@ void WindowsMachine::idle(uint32_t max_ms) {
   keyboard_.wait(max_ms);
 }
 
-void WindowsMachine::idle_until_ticks(uint32_t ticks) { idle(ms_until_ticks(monotonic_ms() - start_ms_, ticks)); }
-
 void WindowsMachine::wait_retraces(uint32_t count) {
   flush();
-  Sleep(static_cast<DWORD>((count * kRetraceUs + 999) / 1000));
+  Sleep(static_cast<DWORD>((retrace_wait_us(count) + 999) / 1000));
 }
 
 bool WindowsMachine::key_ready() {
@@ -150,8 +146,7 @@ bool WindowsMachine::key_ready() {
   return keyboard_.key_ready();
 }
 
-uint16_t WindowsMachine::take_key() {
-  while (!key_ready()) idle(kIdleForever);
+uint16_t WindowsMachine::take_ready_key() {
   ConsoleLock lock(console_lock_);
   return keyboard_.take_key();
 }
@@ -241,8 +236,6 @@ void WindowsMachine::direct_console_out(uint8_t ch) {
 
 // --- System services ----------------------------------------------------------------------
 
-int WindowsMachine::command_tail(uint8_t* out, int capacity) { return command_line_.copy_tail(out, capacity); }
-
 int WindowsMachine::environment(const char* prefix, char* out, int capacity) {
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return -1;
@@ -260,14 +253,10 @@ int WindowsMachine::environment(const char* prefix, char* out, int capacity) {
 
 TimeOfDay WindowsMachine::time_of_day() { return local_time_of_day(); }
 
-uint32_t WindowsMachine::ticks() { return bios_ticks(monotonic_ms() - start_ms_); }
-
 int WindowsMachine::run_program(const char* program, const uint8_t* tail, int length) {
-  const std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
   // The switch ("/C ") goes as it is, the command as the user typed it.
-  const size_t blank = text.find(' ');
-  const size_t command_at = blank == std::string::npos ? 0 : blank + 1;
-  const std::string arguments = text.substr(0, command_at) + command_line_.original_spelling(text.substr(command_at));
+  const CommandLine::InterpreterTail parts = command_line().interpreter_tail(tail, length);
+  const std::string arguments = parts.switches + parts.command;
   flush();
   {
     ConsoleLock lock(console_lock_);

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "machine/hosted/command_line.hpp"
+#include "machine/hosted/hosted_machine.hpp"
 #include "machine/hosted/output_text.hpp"
 #include "machine/machine.hpp"
 #include "machine/windows/console_adapter.hpp"
@@ -20,7 +20,7 @@
 
 namespace kt {
 
-class WindowsMachine final : public Machine {
+class WindowsMachine final : public HostedMachine {
  public:
   WindowsMachine();
   WindowsMachine(const WindowsMachine&) = delete;
@@ -28,12 +28,9 @@ class WindowsMachine final : public Machine {
   ~WindowsMachine();
 
   uint16_t dos_version() override { return kHostedDosVersion; }
-  int command_tail(uint8_t* out, int capacity) override;
   int environment(const char* prefix, char* out, int capacity) override;
   TimeOfDay time_of_day() override;
-  uint32_t ticks() override;
   bool key_ready() override;
-  uint16_t take_key() override;
   uint32_t key_presses() override;
   void watch_mouse(bool watching) override;
   bool take_mouse_event(MouseEvent& event) override;
@@ -56,10 +53,10 @@ class WindowsMachine final : public Machine {
   int run_program(const char* program, const uint8_t* tail, int length) override;
   [[noreturn]] void exit(uint8_t status) override;
   void idle(uint32_t max_ms) override;
-  void idle_until_ticks(uint32_t ticks) override;
   void screen_will_be_restored() override { adapter_.restore_will_follow(); }
 
  private:
+  uint16_t take_ready_key() override;
   // Runs on a thread of its own when Ctrl-C, Ctrl-Break or a close arrives.
   static BOOL WINAPI on_console_event(DWORD event);
   static LONG WINAPI on_crash(EXCEPTION_POINTERS* exception);
@@ -70,13 +67,11 @@ class WindowsMachine final : public Machine {
 
   ConsoleAdapter adapter_;
   ConsoleKeyboard keyboard_;
-  CommandLine command_line_;
   OutputText stdout_text_;
   HANDLE stdin_;
   HANDLE stdout_;
   bool stdin_console_;
   bool stdout_console_;
-  uint64_t start_ms_;
   // Held by whatever changes the console's state; the control handler takes
   // it for good before it hands the console back and ends the process.
   SRWLOCK console_lock_ = SRWLOCK_INIT;
