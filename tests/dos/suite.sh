@@ -115,7 +115,8 @@ table_cases() {
     [ "$adapter" = "$1" ] || continue
     split_input "$input"
     [ "$clock" = - ] || echo "SETTICKS $(ticks_at "$clock")"
-    [ "$options" = - ] || echo "SET KORVEL_OPTIONS=$options"
+    # Blanks between the words, as users write them (the sim takes the commas).
+    [ "$options" = - ] || echo "SET KORVEL_OPTIONS=${options//,/ }"
     echo "SCRDUMP $name.BEF"
     [ ${#buffered[@]} = 0 ] || echo "KEYS ${buffered[*]}"
     [ -z "$driver$later" ] || command="MOUSESIM $name.LOG $driver ${later//,/ } -- $command"
