@@ -73,19 +73,19 @@ declare -A driver_word=([REALDRIVER]=/D [NODRIVER]=/0 [IRETDRIVER]=/I)
 #   driver    MOUSESIM's word for the driver, when the case names one
 #   clicks    how many mouse events there are
 split_input() {
-  buffered=() later=() driver="" clicks=0
-  local item
+  buffered=() driver="" clicks=0
+  local item steps=()
   for item in ${1//,/ }; do
     case $item in
       -) ;;
       *DRIVER) driver=${driver_word[$item]} ;;
-      CLICK@*) later+=("L${item#*@}"); ((++clicks)) ;;
-      RCLICK@*) later+=("R${item#*@}"); ((++clicks)) ;;
-      WHEELUP | WHEELDOWN) later+=("${item:5:1}"); ((++clicks)) ;;
-      *) if ((clicks == 0)); then buffered+=("${key_code[$item]}"); else later+=("K${key_code[$item]}"); fi ;;
+      CLICK@*) steps+=("L${item#*@}"); ((++clicks)) ;;
+      RCLICK@*) steps+=("R${item#*@}"); ((++clicks)) ;;
+      WHEELUP | WHEELDOWN) steps+=("${item:5:1}"); ((++clicks)) ;;
+      *) if ((clicks == 0)); then buffered+=("${key_code[$item]}"); else steps+=("K${key_code[$item]}"); fi ;;
     esac
   done
-  later=$(IFS=,; echo "${later[*]}")
+  later=$(IFS=,; echo "${steps[*]}")
 }
 
 # The BIOS tick count at which DOS reads hh:mm:ss.cc, .10 when no hundredths
