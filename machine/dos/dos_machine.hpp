@@ -70,7 +70,7 @@ class DosMachine : public Machine {
   bool keyboard_hooked_ = false;
 
  protected:
-  // Without watching, the pointer is never shown, and hiding it costs a test.
+  // Hidden before any access to the screen; only a watching machine shows it.
   dos::Mouse mouse_;
 };
 

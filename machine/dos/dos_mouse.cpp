@@ -13,7 +13,8 @@ constexpr uint16_t kHasWheel = 0x0001;
 constexpr uint16_t kButtons = 3;         // left, right, middle
 constexpr int kCellShift = 3;            // text cells are 8 x 8 of the driver's points
 
-// Before DOS 3 the vector of a driver never loaded is often 0000:0000 or an IRET.
+// Where no driver was ever loaded the vector is often 0000:0000, which a call
+// would jump into, or an IRET.
 bool driver_loaded() {
   const uint32_t vector = interrupt_vector(kMouseVector);
   return vector != 0 && far_peek8(static_cast<uint16_t>(vector >> 16), static_cast<uint16_t>(vector)) != kIret;
