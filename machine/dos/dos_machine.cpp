@@ -40,6 +40,7 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint16_t kDos2 = 0x0200;
 constexpr uint16_t kStatusPortOffset = 6;  // the display-status port beside the controller's
 constexpr uint8_t kInRetrace = 0x01;
+constexpr uint16_t kVideoMemory = 0xA000;  // the adapters' memory lies from here on
 
 bool handle_is_console(uint16_t handle, uint16_t console_bit) {
   Registers r{0x4400};  // device information: DX
@@ -186,6 +187,7 @@ bool DosMachine::read_stdin(uint8_t& byte) {
 }
 
 void DosMachine::write_stdout(const uint8_t* bytes, int count) {
+  mouse_.hide_pointer();
   Registers r{0x4000};  // write to a handle
   r.bx = kStdout;
   r.cx = static_cast<uint16_t>(count);
@@ -195,14 +197,30 @@ void DosMachine::write_stdout(const uint8_t* bytes, int count) {
 
 void DosMachine::direct_console_out(uint8_t ch) {
   // DL = FFh would ask for input instead; the report prints only text.
+  mouse_.hide_pointer();
   Registers r{0x0600};
   r.dx = ch;
   dos::dos_call(r);
 }
 
-uint16_t DosMachine::peek16(uint16_t segment, uint16_t offset) { return dos::far_peek16(segment, offset); }
-void DosMachine::poke16(uint16_t segment, uint16_t offset, uint16_t value) { dos::far_poke16(segment, offset, value); }
-void DosMachine::poke8(uint16_t segment, uint16_t offset, uint8_t value) { dos::far_poke8(segment, offset, value); }
+void DosMachine::before_memory_access(uint16_t segment) {
+  if (segment >= kVideoMemory) mouse_.hide_pointer();
+}
+
+uint16_t DosMachine::peek16(uint16_t segment, uint16_t offset) {
+  before_memory_access(segment);
+  return dos::far_peek16(segment, offset);
+}
+
+void DosMachine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+  before_memory_access(segment);
+  dos::far_poke16(segment, offset, value);
+}
+
+void DosMachine::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+  before_memory_access(segment);
+  dos::far_poke8(segment, offset, value);
+}
 uint8_t DosMachine::in_port(uint16_t port) { return dos::port_in(port); }
 
 void DosMachine::interrupts(bool enabled) {
@@ -226,6 +244,7 @@ void DosMachine::wait_retraces(uint32_t count) {
 }
 
 void DosMachine::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
+  mouse_.hide_pointer();
   Registers r{static_cast<uint16_t>(0x0600 | (lines & 0xFF))};  // scroll up the active page
   r.bx = static_cast<uint16_t>(attribute << 8);
   r.cx = static_cast<uint16_t>(top << 8 | left);
@@ -274,6 +293,7 @@ int DosMachine::run_program(const char* program, const uint8_t* tail, int length
 
 void DosMachine::exit(uint8_t status) {
   unhook_keyboard();  // never hooked but in a pause, which cannot end the program
+  mouse_.hide_pointer();
 
   if (version_ < kDos2) {
     asm volatile("int $0x20");  // DOS 1 has no exit status; CS is the PSP

@@ -3,11 +3,12 @@
 // status port, all for real.
 #pragma once
 
+#include "machine/dos/dos_mouse.hpp"
 #include "machine/machine.hpp"
 
 namespace kt {
 
-class DosMachine final : public Machine {
+class DosMachine : public Machine {
  public:
   // Reads the DOS version, decides once whether the standard handles are the
   // console, and turns DOS break checking off for the run.
@@ -48,6 +49,8 @@ class DosMachine final : public Machine {
 
  private:
   bool enhanced_keyboard() const;
+  // The mouse's pointer off the screen before the program reaches it.
+  void before_memory_access(uint16_t segment);
   void hook_keyboard();
   void unhook_keyboard();
 
@@ -65,6 +68,18 @@ class DosMachine final : public Machine {
   uint16_t last_buffer_tail_;
   uint32_t stored_keys_ = 0;
   bool keyboard_hooked_ = false;
+
+ protected:
+  // Hidden before any access to the screen; only a watching machine shows it.
+  dos::Mouse mouse_;
+};
+
+// korvel's machine: the dos machine that watches the mouse when asked. The
+// mouse's code stays out of programs that never ask.
+class DosMachineWithMouse final : public DosMachine {
+ public:
+  void watch_mouse(bool watching) override { mouse_.watch(watching); }
+  bool take_mouse_event(MouseEvent& event) override { return mouse_.take_event(event); }
 };
 
 }  // namespace kt

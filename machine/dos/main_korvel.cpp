@@ -3,6 +3,6 @@
 #include "menu/korvel.hpp"
 
 extern "C" [[noreturn]] void dos_main() {
-  kt::DosMachine machine;
+  kt::DosMachineWithMouse machine;
   kt::run_korvel(machine);
 }

@@ -39,6 +39,21 @@ inline bool keyboard_call(Registers& r) {
   return nonzero;
 }
 
+// INT 33h, the mouse driver: function AX with BX, and CX and DX 0; what
+// comes back in AX to DX. BP is saved around it, and SI and DI may change,
+// as some drivers use them.
+struct MouseRegisters {
+  uint16_t ax, bx, cx, dx;
+};
+inline MouseRegisters mouse_call(uint16_t function, uint16_t bx = 0) {
+  MouseRegisters r{function, bx, 0, 0};
+  asm volatile("pushl %%ebp\n\tint $0x33\n\tpopl %%ebp"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+               :
+               : "si", "di", "memory", "cc");
+  return r;
+}
+
 inline uint16_t code_segment() {
   uint16_t segment;
   asm("movw %%cs, %0" : "=r"(segment));

@@ -4,10 +4,10 @@
 // script line `__stack_use = N;` for the image's size check and prints the
 // deepest chain of calls.
 //
-//   stack_depth OUT ENTRY INDIRECT_PREFIX [NAME=BYTES...] -- CALLGRAPH.ci...
+//   stack_depth OUT ENTRY INDIRECT_PREFIX[,PREFIX...] [NAME=BYTES...] -- CALLGRAPH.ci...
 //
 // Calls through a pointer (the machine interface's virtual functions) count
-// as the deepest function whose name starts with INDIRECT_PREFIX; NAME=BYTES
+// as the deepest function whose name starts with one of the prefixes; NAME=BYTES
 // gives the stack use of routines written in assembler. A recursive call
 // chain has no bound and is an error.
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ std::string base_object_variant(std::string name) {
 
 class Depth {
  public:
-  Depth(const Graph& graph, const std::string& indirect_prefix) : graph_(graph), prefix_(indirect_prefix) {}
+  Depth(const Graph& graph, const std::string& indirect_prefixes) : graph_(graph) {
+    std::istringstream list(indirect_prefixes);
+    for (std::string prefix; std::getline(list, prefix, ',');) prefixes_.push_back(prefix);
+  }
 
   // The deepest use from `function` on, or -1 after reporting the problem.
   long of(const std::string& function) {
@@ -81,7 +85,7 @@ class Depth {
     std::vector<std::string> callees;
     if (function == kIndirectNode) {
       for (const auto& [name, bytes] : graph_.frame) {
-        if (symbol(name).compare(0, prefix_.size(), prefix_) == 0) callees.push_back(name);
+        if (called_indirectly(symbol(name))) callees.push_back(name);
       }
     } else {
       auto frame = graph_.frame.find(function);
@@ -120,8 +124,13 @@ class Depth {
   }
 
  private:
+  bool called_indirectly(const std::string& name) const {
+    return std::any_of(prefixes_.begin(), prefixes_.end(),
+                       [&](const std::string& prefix) { return name.compare(0, prefix.size(), prefix) == 0; });
+  }
+
   const Graph& graph_;
-  std::string prefix_;
+  std::vector<std::string> prefixes_;
   std::map<std::string, long> memo_;
   std::map<std::string, std::string> next_;
   std::set<std::string> on_path_;
@@ -131,7 +140,7 @@ class Depth {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: stack_depth OUT ENTRY INDIRECT_PREFIX [NAME=BYTES...] -- CALLGRAPH.ci...\n");
+    std::fprintf(stderr, "usage: stack_depth OUT ENTRY INDIRECT_PREFIX[,PREFIX...] [NAME=BYTES...] -- CALLGRAPH.ci...\n");
     return 2;
   }
   std::string out = argv[1], entry = argv[2], prefix = argv[3];

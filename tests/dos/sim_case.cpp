@@ -1,15 +1,19 @@
 // sim_case: one case of the DOSBox suite on the sim machine, so that the one
 // core on two machines can be compared cell for cell.
 //
-//   sim_case run BEFORE AFTER STATUS [--mono] [--keys CODE,...] [--stdin FILE]
-//            [--time hh:mm:ss.cc] [--child-prints TEXT] -- PROGRAM WORD...
+//   sim_case run BEFORE AFTER STATUS [--mono] [--keys CODE,...] [--later EVENT,...]
+//            [--options VALUE] [--stdin FILE] [--time hh:mm:ss.cc]
+//            [--child-prints TEXT] -- PROGRAM WORD...
 //       Starts the sim machine from the screen dump BEFORE (as SCRDUMP
 //       writes it under DOS), with the keys (hexadecimal scan code and
-//       character, as KEYS takes them) waiting, runs korvel or tamsel with
-//       the words as its command tail, and compares the screen, the cursor
-//       and the exit status with the dump AFTER and STATUS of the DOS run.
-//       A command run through the interpreter prints TEXT and a new line.
-//       Prints the differences; exits 1 when there are any.
+//       character, as KEYS takes them) waiting and then, one after the
+//       other, the keys and mouse events of --later, in MOUSESIM's words
+//       (K1C0D, L8.12, R8.12, U, D); with KORVEL_OPTIONS set to VALUE, runs
+//       korvel or tamsel with the words as its command tail, and compares
+//       the screen, the cursor and the exit status with the dump AFTER and
+//       STATUS of the DOS run. A command run through the interpreter prints
+//       TEXT and a new line. Prints the differences; exits 1 when there are
+//       any.
 //   sim_case show DUMP
 //       Prints the characters of a screen dump, row by row.
 #include <cstdio>
@@ -117,6 +121,8 @@ struct Case {
   int status = -1;
   bool mono = false;
   std::vector<uint16_t> keys;
+  std::vector<std::string> later;
+  std::string options;
   std::string stdin_file;
   int hour = 12, minute = 0, second = 0, hundredths = 0;
   std::string child_prints;
@@ -139,6 +145,11 @@ bool parse_case(int argc, char** argv, Case& c) {
     } else if (option == "--keys") {
       std::istringstream list(argv[++i]);
       for (std::string code; std::getline(list, code, ',');) c.keys.push_back(static_cast<uint16_t>(std::stoul(code, nullptr, 16)));
+    } else if (option == "--later") {
+      std::istringstream list(argv[++i]);
+      for (std::string event; std::getline(list, event, ',');) c.later.push_back(event);
+    } else if (option == "--options") {
+      c.options = argv[++i];
     } else if (option == "--stdin") {
       c.stdin_file = argv[++i];
     } else if (option == "--time") {
@@ -155,6 +166,27 @@ bool parse_case(int argc, char** argv, Case& c) {
   return true;
 }
 
+// A key or mouse event of MOUSESIM's script, at `at_ms`: K<code>, a button
+// let go over a cell (L<row>.<column>, R...: 1-based), a wheel step (U, D).
+void add_later(SimMachine& sim, uint64_t at_ms, const std::string& event) {
+  using Kind = MouseEvent::Kind;
+  switch (event[0]) {
+    case 'K':
+      sim.add_key(at_ms, static_cast<uint16_t>(std::stoul(event.substr(1), nullptr, 16)));
+      return;
+    case 'U':
+    case 'D':
+      sim.add_mouse(at_ms, MouseEvent{event[0] == 'U' ? Kind::kWheelUp : Kind::kWheelDown, 0, 0});
+      return;
+    default: {
+      int row = 0, column = 0;
+      std::sscanf(event.c_str() + 1, "%d.%d", &row, &column);
+      sim.add_mouse(at_ms, MouseEvent{event[0] == 'L' ? Kind::kLeftRelease : Kind::kOtherRelease,
+                                      static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1)});
+    }
+  }
+}
+
 int run_case(const Case& c) {
   ScreenDump before, dos_after;
   if (!read_dump(c.before, before) || !read_dump(c.after, dos_after)) return 2;
@@ -164,7 +196,9 @@ int run_case(const Case& c) {
   sim.set_tail(c.tail);
   sim.set_env("COMSPEC=Z:\\COMMAND.COM");
   sim.set_time(c.hour, c.minute, c.second, c.hundredths);
+  if (!c.options.empty()) sim.set_env("KORVEL_OPTIONS=" + c.options);
   for (uint16_t key : c.keys) sim.add_key(key);
+  for (size_t i = 0; i < c.later.size(); ++i) add_later(sim, sim.now_ms() + i + 1, c.later[i]);
   if (!c.stdin_file.empty()) {
     std::string bytes;
     if (!read_file(c.stdin_file, bytes)) return 2;
@@ -208,8 +242,9 @@ int main(int argc, char** argv) {
   Case c;
   if (mode == "run" && parse_case(argc, argv, c)) return run_case(c);
   std::fprintf(stderr,
-               "usage: sim_case run BEFORE AFTER STATUS [--mono] [--keys CODE,...] [--stdin FILE]\n"
-               "                [--time hh:mm:ss.cc] [--child-prints TEXT] -- PROGRAM WORD...\n"
+               "usage: sim_case run BEFORE AFTER STATUS [--mono] [--keys CODE,...] [--later EVENT,...]\n"
+               "                [--options VALUE] [--stdin FILE] [--time hh:mm:ss.cc]\n"
+               "                [--child-prints TEXT] -- PROGRAM WORD...\n"
                "       sim_case show DUMP\n");
   return 2;
 }

@@ -61,8 +61,32 @@ readonly kTooShort=64
 
 # Scan code and character of the keys the cases use, as KEYS takes them.
 declare -A key_code=(
-  [UP]=4800 [DOWN]=5000 [GREYUP]=48E0 [ENTER]=1C0D [ESC]=011B [F1]=3B00 [A]=1E61 [SPACE]=3920)
-key_codes() { local codes=() k; for k in ${1//,/ }; do codes+=("${key_code[$k]}"); done; echo "${codes[*]}"; }
+  [UP]=4800 [DOWN]=5000 [GREYUP]=48E0 [ENTER]=1C0D [ESC]=011B [F1]=3B00 [A]=1E61 [SPACE]=3920
+  [HOME]=4700 [END]=4F00 [PGUP]=4900 [PGDN]=5100 [GREYEND]=4FE0 [B]=3062 [G]=2267 [3]=0433 [9]=0A39)
+# MOUSESIM's word for a driver named in a case.
+declare -A driver_word=([REALDRIVER]=/D [NODRIVER]=/0 [IRETDRIVER]=/I)
+
+# split_input INPUT: the input column of a case as
+#   buffered  the key codes before the first mouse event, for the BIOS buffer
+#   later     the keys and mouse events from the first mouse event on, in
+#             MOUSESIM's words (K1C0D, L8.12, R8.12, U, D), comma-separated
+#   driver    MOUSESIM's word for the driver, when the case names one
+#   clicks    how many mouse events there are
+split_input() {
+  buffered=() driver="" clicks=0
+  local item steps=()
+  for item in ${1//,/ }; do
+    case $item in
+      -) ;;
+      *DRIVER) driver=${driver_word[$item]} ;;
+      CLICK@*) steps+=("L${item#*@}"); ((++clicks)) ;;
+      RCLICK@*) steps+=("R${item#*@}"); ((++clicks)) ;;
+      WHEELUP | WHEELDOWN) steps+=("${item:5:1}"); ((++clicks)) ;;
+      *) if ((clicks == 0)); then buffered+=("${key_code[$item]}"); else steps+=("K${key_code[$item]}"); fi ;;
+    esac
+  done
+  later=$(IFS=,; echo "${steps[*]}")
+}
 
 # The BIOS tick count at which DOS reads hh:mm:ss.cc, .10 when no hundredths
 # are given (DOSBox turns ticks into hundredths as ticks * 5 * 65536 / 59659).
@@ -87,11 +111,15 @@ ticks_at() {
 
 # The batch lines of the table's cases for one adapter.
 table_cases() {
-  grep -v '^#' "$here/cases.txt" | while read -r name adapter clock keys stdin status command; do
+  grep -v '^#' "$here/cases.txt" | while read -r name adapter clock options input stdin status command; do
     [ "$adapter" = "$1" ] || continue
+    split_input "$input"
     [ "$clock" = - ] || echo "SETTICKS $(ticks_at "$clock")"
+    # Blanks between the words, as users write them (the sim takes the commas).
+    [ "$options" = - ] || echo "SET KORVEL_OPTIONS=${options//,/ }"
     echo "SCRDUMP $name.BEF"
-    [ "$keys" = - ] || echo "KEYS $(key_codes "$keys")"
+    [ ${#buffered[@]} = 0 ] || echo "KEYS ${buffered[*]}"
+    [ -z "$driver$later" ] || command="MOUSESIM $name.LOG $driver ${later//,/ } -- $command"
     if [ "$stdin" = - ]; then
       echo "$command"
     else
@@ -100,6 +128,7 @@ table_cases() {
     fi
     echo "CALL STATUS $name.ST"
     echo "SCRDUMP $name.AFT"
+    [ "$options" = - ] || echo "SET KORVEL_OPTIONS="
   done
 }
 
@@ -203,32 +232,59 @@ run_dosbox() {
   [ -f "$drive/${1^^}.END" ] || fail "the $1 batch file did not finish (a program waits for a key?)"
 }
 
+text() { tr -d '\r' <"$drive/$1" 2>/dev/null || true; }
+count() { grep -cE "$1" || true; }
+
+# check_mouse_log NAME OPTIONS DRIVER: what MOUSESIM saw of a case. With
+# MOUSE asked for, DOSBox's driver was reset (its pointer back in the
+# middle); the scripted one was reset once, showed the pointer while the
+# menu was up, hid it at the end and handed out every event. Without, no
+# driver was called. Without a driver there is nothing to see.
+check_mouse_log() {
+  local log asked=0
+  log=$(text "$1.LOG" | sed -E 's/SHOWN [1-9][0-9]*/SHOWN some/')
+  [[ ",${2^^}," != *,MOUSE,* ]] || asked=1
+  case $3 in
+    /D) check "$1: DOSBox's driver reset by korvel: its pointer $( ((asked)) && echo back in the middle || echo untouched)" \
+          "$( ((asked)) && echo 'AT 320 100' || echo 'AT 0 0')" "$log" ;;
+    "") if ((asked)); then
+          check "$1: the driver reset once, the pointer shown while the menu was up, hidden at the end, every event taken" \
+            "RESETS 1 SHOWN some POINTER HIDDEN LEFT 0" "$log"
+        else
+          check "$1: without MOUSE the driver is never called" "RESETS 0 SHOWN 0 POINTER HIDDEN LEFT $clicks" "$log"
+        fi ;;
+  esac
+}
+
 start=$(date +%s%N)
 run_dosbox colour svga_s3
 run_dosbox mono hercules
 echo "DOSBox runs: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 
-# The table's cases: the exit status the batch file saw, and the same screen on the sim machine.
-while read -r name adapter clock keys stdin status command; do
+# The table's cases: the exit status the batch file saw, the same screen on
+# the sim machine, and what korvel did with a mouse driver.
+while read -r name adapter clock options input stdin status command; do
   seen=$(tr -d '\r\n' <"$drive/$name.ST" 2>/dev/null || echo none)
   check "$name: ERRORLEVEL" "$status" "$seen"
-  options=()
-  [ "$adapter" = colour ] || options+=(--mono)
-  [ "$clock" = - ] || options+=(--time "$clock.10")
-  [ "$keys" = - ] || options+=(--keys "$(key_codes "$keys" | tr ' ' ,)")
-  [ "$stdin" = - ] || options+=(--stdin "$drive/$name.IN")
+  split_input "$input"
+  [ -z "$driver$later" ] || check_mouse_log "$name" "$options" "$driver"
+  sim_options=()
+  [ "$adapter" = colour ] || sim_options+=(--mono)
+  [ "$clock" = - ] || sim_options+=(--time "$clock.10")
+  [ "$options" = - ] || sim_options+=(--options "$options")
+  [ ${#buffered[@]} = 0 ] || sim_options+=(--keys "$(IFS=,; echo "${buffered[*]}")")
+  [ -z "$later" ] || sim_options+=(--later "$later")
+  [ "$stdin" = - ] || sim_options+=(--stdin "$drive/$name.IN")
   # COMMAND.COM /C ECHO prints the echo state.
-  [[ "$command" != *ECHO* ]] || options+=(--child-prints "ECHO is on.")
+  [[ "$command" != *ECHO* ]] || sim_options+=(--child-prints "ECHO is on.")
   # shellcheck disable=SC2086 # the command's words
-  if "$sim_case" run "$drive/$name.BEF" "$drive/$name.AFT" "$seen" "${options[@]}" -- $command; then
+  if "$sim_case" run "$drive/$name.BEF" "$drive/$name.AFT" "$seen" "${sim_options[@]}" -- $command; then
     echo "ok: $name: the sim machine's screen"
   else
     fail "$name: the sim machine's screen differs"
   fi
 done < <(grep -v '^#' "$here/cases.txt")
 
-text() { tr -d '\r' <"$drive/$1" 2>/dev/null || true; }
-count() { grep -cE "$1" || true; }
 
 # The fatal error report; its address is the call of the fatal error routine.
 report=$(text FATAL.TXT | grep '^Illegal function call in module TAMSEL   at address ' || true)

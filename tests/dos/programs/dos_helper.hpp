@@ -23,6 +23,8 @@ class TailWords {
     out[length] = 0;
     return length > 0;
   }
+  // What follows the words read so far, up to the carriage return.
+  const char* rest() const { return at_; }
 
  private:
   static constexpr uint16_t kTail = 0x81;
