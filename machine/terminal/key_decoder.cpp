@@ -116,6 +116,13 @@ bool is_parameter(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_intermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+// Mouse report buttons: the low two bits name the button, and flags say how.
+constexpr int kButtonBits = 3, kX10Release = 3, kMotion = 32, kWheel = 64;
+// X10 form sends each number plus 32 in one byte.
+constexpr int kX10Offset = 32;
+
+uint8_t cell_index(int one_based) { return static_cast<uint8_t>(std::clamp(one_based - 1, 0, 255)); }
+
 }  // namespace
 
 uint64_t lone_esc_delay(const char* escdelay, bool remote_session) {
@@ -144,6 +151,7 @@ void KeyDecoder::dispatch(uint8_t byte) {
     case State::kLinuxFunction: linux_function(byte); break;
     case State::kString: string(byte); break;
     case State::kStringEscape: string_escape(byte); break;
+    case State::kX10Mouse: x10_mouse(byte); break;
   }
 }
 
@@ -172,6 +180,12 @@ uint16_t KeyDecoder::take_key() {
   uint16_t key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+MouseEvent KeyDecoder::take_mouse_event() {
+  MouseEvent event = mouse_events_.front();
+  mouse_events_.pop_front();
+  return event;
 }
 
 std::optional<CursorReport> KeyDecoder::take_cursor_report() {
@@ -241,6 +255,7 @@ void KeyDecoder::start_sequence(State state, bool alt) {
   state_ = state;
   parameters_.clear();
   plain_ = true;
+  private_ = 0;
   sequence_modifiers_ = alt ? kAlt : 0;
 }
 
@@ -277,7 +292,7 @@ void KeyDecoder::escape(uint8_t byte) {
 
 void KeyDecoder::csi(uint8_t byte) {
   if (is_parameter(byte)) {
-    if (parameters_.empty() && byte >= '<') plain_ = false;  // private marker
+    if (parameters_.empty() && byte >= '<') private_ = static_cast<char>(byte);
     if (parameters_.size() < kMaxParameterBytes) parameters_ += static_cast<char>(byte);
   } else if (is_intermediate(byte)) {
     plain_ = false;
@@ -344,6 +359,16 @@ int KeyDecoder::parameter(int index) const {
 
 void KeyDecoder::finish_csi(uint8_t final_byte) {
   if (!plain_) return;
+  if (private_ == '<' && (final_byte == 'M' || final_byte == 'm')) {
+    mouse_report(parameter(0), parameter(1), parameter(2), final_byte == 'm');
+    return;
+  }
+  if (private_ != 0) return;
+  if (final_byte == 'M' && parameters_.empty() && x10_expected_) {
+    state_ = State::kX10Mouse;
+    x10_count_ = 0;
+    return;
+  }
   if (final_byte == '[' && parameters_.empty()) {
     state_ = State::kLinuxFunction;
     return;
@@ -366,6 +391,40 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
   // rxvt sends Shift with an arrow as CSI a-d.
   if (uint8_t key = cursor_key(final_byte))
     push_extended(with_modifiers(key, sequence_modifiers_ | modifiers_of(parameter(1))));
+}
+
+void KeyDecoder::x10_mouse(uint8_t byte) {
+  // Each byte is a number plus 32: an Esc is none of them, but the start of
+  // what follows a report cut short (an answer to a question, a key).
+  if (byte == kEsc) {
+    state_ = State::kEscape;
+    return;
+  }
+  x10_bytes_[x10_count_++] = byte;
+  if (x10_count_ < 3) return;
+  state_ = State::kGround;
+  const int button = x10_bytes_[0] - kX10Offset;
+  mouse_report(button, x10_bytes_[1] - kX10Offset, x10_bytes_[2] - kX10Offset, false);
+}
+
+void KeyDecoder::mouse_report(int button, int column, int row, bool release) {
+  if (button < 0 || column < 1 || row < 1 || (button & kMotion)) return;
+  MouseEvent event{MouseEvent::Kind::kLeftRelease, cell_index(row), cell_index(column)};
+  if (button & kWheel) {
+    // Wheel steps come as presses; buttons 6 and 7 (tilting) are none.
+    if (release || (button & kButtonBits) > 1) return;
+    event.kind = (button & 1) ? MouseEvent::Kind::kWheelDown : MouseEvent::Kind::kWheelUp;
+  } else if (release || (button & kButtonBits) == kX10Release) {
+    // The SGR form names the button let go; the X10 form, only that one was.
+    const int let_go = release ? button & kButtonBits : pressed_;
+    pressed_ = -1;
+    if (let_go < 0) return;
+    event.kind = let_go == 0 ? MouseEvent::Kind::kLeftRelease : MouseEvent::Kind::kOtherRelease;
+  } else {
+    pressed_ = button & kButtonBits;
+    return;
+  }
+  mouse_events_.push_back(event);
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte) {

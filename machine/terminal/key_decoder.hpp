@@ -1,8 +1,9 @@
 // Turns the bytes a terminal sends into PC keys: scan code << 8 | character,
 // as the BIOS keyboard service gives them. Cursor and function keys become
 // their PC scan codes with character 0 (arrows with Ctrl or Alt the PC's
-// codes for those); UTF-8 becomes code page 437; every other escape
-// sequence, complete or cut short, is swallowed whole.
+// codes for those); UTF-8 becomes code page 437; mouse reports become mouse
+// events, never keys; every other escape sequence, complete or cut short, is
+// swallowed whole.
 //
 // Time is an input: a lone Esc is told from the start of a sequence only when
 // its delay (kLoneEscMs unless told) passes without a further byte, and a
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "machine/hosted/utf8.hpp"
+#include "machine/machine.hpp"
 
 namespace kt {
 
@@ -75,6 +77,16 @@ class KeyDecoder {
   // The oldest cursor-position report not taken yet, once.
   std::optional<CursorReport> take_cursor_report();
 
+  // Mouse reports in SGR form (CSI < button ; column ; row M or m) are always
+  // told apart. The older X10 form (CSI M and three bytes, from terminals
+  // without the SGR form) looks like a key's sequence followed by keys: it
+  // is taken as a report only once reporting may have been switched on.
+  void expect_x10_mouse() { x10_expected_ = true; }
+  bool has_mouse_event() const { return !mouse_events_.empty(); }
+  // The oldest click or wheel step not taken yet (presses and motion are
+  // not events: a click is the button let go).
+  MouseEvent take_mouse_event();
+
  private:
   enum class State : uint8_t {
     kGround,
@@ -85,6 +97,7 @@ class KeyDecoder {
     kLinuxFunction,  // ESC [ [ : the Linux console's F1-F5 follow
     kString,         // OSC, DCS, SOS, PM, APC: up to BEL or ESC '\'
     kStringEscape,
+    kX10Mouse,       // CSI M: button, column and row follow, a byte each
   };
 
   void ground(uint8_t byte);
@@ -95,6 +108,7 @@ class KeyDecoder {
   void linux_function(uint8_t byte);
   void string(uint8_t byte);
   void string_escape(uint8_t byte);
+  void x10_mouse(uint8_t byte);
   void dispatch(uint8_t byte);
 
   void start_sequence(State state, bool alt);
@@ -102,6 +116,10 @@ class KeyDecoder {
   void finish_ss3(uint8_t final_byte);
   // The numeric parameters collected so far: the first, the second; -1 when absent.
   int parameter(int index) const;
+  // A mouse report: `button` as both forms number it (0-2 the buttons, 3 a
+  // release in X10 form, +32 motion, +64 the wheel), 1-based cell; `release`
+  // in SGR form (final byte m).
+  void mouse_report(int button, int column, int row, bool release);
 
   void push(uint16_t key);
   void push_ascii(uint8_t ch);
@@ -116,13 +134,19 @@ class KeyDecoder {
   uint64_t last_byte_ms_ = 0;
   std::optional<uint64_t> lone_esc_decided_ms_;
   std::string parameters_;  // parameter bytes of the sequence under way
-  bool plain_ = true;       // no intermediate bytes, no private marker
+  bool plain_ = true;       // no intermediate bytes
+  char private_ = 0;        // the private marker (< = > ?) that opened the parameters; 0 when none
   bool alt_ = false;        // an Esc came before the Esc under way
   int sequence_modifiers_ = 0;  // Alt, when an Esc came before the sequence
   Utf8Decoder utf8_;
   std::deque<uint16_t> keys_;
   uint32_t decoded_ = 0;
   std::deque<CursorReport> reports_;
+  bool x10_expected_ = false;
+  uint8_t x10_bytes_[3] = {};
+  int x10_count_ = 0;
+  int pressed_ = -1;  // the button an X10 release lets go: the last one pressed
+  std::deque<MouseEvent> mouse_events_;
 };
 
 }  // namespace kt

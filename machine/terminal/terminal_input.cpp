@@ -69,6 +69,7 @@ bool TerminalInput::read_byte() {
     decoder_.feed(kEsc, now);
   }
   decoder_.feed(byte, now);
+  drop_unwanted_mouse();
   return true;
 }
 
@@ -78,9 +79,19 @@ void TerminalInput::drop_reports() {
   }
 }
 
+void TerminalInput::want_mouse(bool wanted) {
+  mouse_wanted_ = wanted;
+  if (wanted) decoder_.expect_x10_mouse();
+  drop_unwanted_mouse();
+}
+
+void TerminalInput::drop_unwanted_mouse() {
+  while (!mouse_wanted_ && decoder_.has_mouse_event()) decoder_.take_mouse_event();
+}
+
 bool TerminalInput::read_key() {
   if (in_ < 0) return true;
-  while (!decoder_.has_key() && signal_ == 0 && wait_readable(0)) {
+  while (!decoder_.has_key() && !decoder_.has_mouse_event() && signal_ == 0 && wait_readable(0)) {
     if (!read_byte()) return false;  // readable, yet nothing: the terminal hung up
   }
   drop_reports();

@@ -1,6 +1,7 @@
 // What the terminal sends, read from one descriptor: the keys, decoded as the
-// PC's keyboard gives them, the answers to the cursor-position question, and
-// the bytes typed ahead that nobody has read yet. Takes its descriptors and
+// PC's keyboard gives them, the mouse's clicks and wheel steps, the answers
+// to the cursor-position question, and the bytes typed ahead that nobody has
+// read yet. Takes its descriptors and
 // its clock as parameters, so it runs as well on a pty of a test, on the
 // test's time, as on the real terminal.
 //
@@ -60,9 +61,10 @@ class TerminalInput {
   // From now on the bytes of `keys` are signals, not keys (take_signal()).
   void set_signal_keys(const SignalKeys& keys) { signal_keys_ = keys; }
 
-  // Reads, a byte at a time without waiting, until a key is whole, a signal
-  // key comes or nothing more has arrived; lets the decoder decide what time
-  // has settled (a lone Esc). False when the terminal hung up.
+  // Reads, a byte at a time without waiting, until a key is whole (or a
+  // mouse event, while they are wanted), a signal key comes or nothing more
+  // has arrived; lets the decoder decide what time has settled (a lone Esc).
+  // False when the terminal hung up.
   bool read_key();
   // The signal whose key was read (SIGINT, SIGQUIT, SIGTSTP), once; 0 when none.
   int take_signal();
@@ -74,6 +76,12 @@ class TerminalInput {
 
   bool has_key() const { return decoder_.has_key(); }
   uint16_t take_key() { return decoder_.take_key(); }
+
+  // Mouse events are kept from now on (the terminal reports them, or may);
+  // else those that come are dropped.
+  void want_mouse(bool wanted);
+  bool has_mouse_event() const { return decoder_.has_mouse_event(); }
+  MouseEvent take_mouse_event() { return decoder_.take_mouse_event(); }
   // Keys that went down: those decoded, and those typed ahead but not read.
   uint32_t key_presses() const { return decoder_.keys_decoded() + typed_ahead_presses_; }
 
@@ -104,6 +112,8 @@ class TerminalInput {
   // Reads one byte and hands it on; false when the terminal hung up or nothing came.
   bool read_byte();
   void drop_reports();
+  // Drops mouse events nobody wants.
+  void drop_unwanted_mouse();
   // A byte after an Esc that time took alone, while the rest of a sequence
   // could still be coming: the sequence goes on, and is swallowed.
   bool continues_split_sequence(uint8_t byte, uint64_t now) const;
@@ -116,6 +126,7 @@ class TerminalInput {
   KeyDecoder decoder_;
   SignalKeys signal_keys_;
   int signal_ = 0;
+  bool mouse_wanted_ = false;
   uint64_t continued_after_ = 0;  // the lone Esc whose split sequence was taken up
   size_t replies_due_ = 0;  // asked, not answered in time; may still come
   int unread_seen_ = 0;     // unread bytes at the last look

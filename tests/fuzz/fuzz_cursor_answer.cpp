@@ -1,5 +1,6 @@
 // The cursor-position answer (CSI row ; column R) among whatever else the
-// terminal sends: keys typed ahead, other sequences, sequences cut short.
+// terminal sends: keys typed ahead, other sequences, mouse reports (X10 form
+// too), sequences and reports cut short.
 // An answer that follows any of it is read whole, with its numbers, both by
 // the decoder and by a question asked through the terminal input.
 //
@@ -23,6 +24,7 @@ using namespace kt;
 // The last answer the decoder read from `bytes`, all of them arriving at once.
 std::optional<CursorReport> decoded(const std::string& bytes) {
   KeyDecoder decoder;
+  decoder.expect_x10_mouse();
   for (char c : bytes) decoder.feed(static_cast<uint8_t>(c), 0);
   std::optional<CursorReport> last;
   while (std::optional<CursorReport> report = decoder.take_cursor_report()) {
@@ -60,6 +62,7 @@ std::optional<CursorReport> asked(const std::string& bytes) {
   {
     StillClock clock;
     TerminalInput input(fds[0], question_out, KeyDecoder::kLongestLoneEscMs, clock);
+    input.want_mouse(true);
     for (const CursorReport& report : input.ask("\x1b[6n", bytes.size())) last = report;
   }
   close(fds[0]);

@@ -2,7 +2,8 @@
 // input. Whatever came before, once time has settled what was pending the
 // decoder is back at rest, and a plain character is read as itself.
 //
-// Input: the first byte picks the lone-Esc delay; then pairs of a gap byte
+// Input: the first byte picks the lone-Esc delay (and, with its top bit,
+// whether X10 mouse reports may come); then pairs of a gap byte
 // (below 128: 0-7 ms, as bytes of one write come; else up to half a second)
 // and a byte the terminal sends.
 #include <cstdint>
@@ -29,6 +30,7 @@ uint64_t lone_esc_ms(uint8_t byte) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   KeyDecoder decoder(lone_esc_ms(data[0]));
+  if (data[0] & 0x80) decoder.expect_x10_mouse();
   uint64_t now = 1000;
   size_t fed = 0;
   for (size_t i = 1; i + 1 < size; i += 2) {
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (decoder.has_key()) decoder.take_key();
     while (decoder.take_cursor_report()) {
     }
+    while (decoder.has_mouse_event()) decoder.take_mouse_event();
   }
   // A byte gives at most two keys (an Esc that stood alone and itself, or a
   // character cut short and itself).

@@ -233,6 +233,64 @@ TEST(KeyDecoder, RandomMixturesGiveExactlyTheKeys) {
   }
 }
 
+// A mouse event as the tests write it: what happened, and the 1-based cell.
+std::string shown(const MouseEvent& event) {
+  static const char* const kKinds[] = {"click", "other", "up", "down"};
+  return std::string(kKinds[static_cast<int>(event.kind)]) + "@" + std::to_string(event.row + 1) + "," +
+         std::to_string(event.column + 1);
+}
+
+// Mouse reports become clicks (a button let go) and wheel steps at a cell,
+// never keys; presses and motion are no events. The X10 form is taken as a
+// report only once reporting may be on: before, CSI M is a sequence like
+// any other.
+TEST(KeyDecoder, MouseReportsBecomeClicksAndWheelStepsNeverKeys) {
+  const std::tuple<const char*, bool, std::string> cases[] = {
+      {"\x1b[<0;12;7M\x1b[<0;12;7m", false, "click@7,12 "},
+      {"\x1b[<2;3;4M\x1b[<2;3;4m", false, "other@4,3 "},
+      {"\x1b[<64;1;1M\x1b[<65;80;25M", false, "up@1,1 down@25,80 "},
+      {"\x1b[<32;5;5M\x1b[<35;6;5M\x1b[<66;5;5M", false, ""},  // motion, tilting
+      {"\x1b[<16;9;3m", false, "click@3,9 "},                   // Ctrl with the click
+      {"\x1b[<0;300;2m", false, "click@2,256 "},                // far right: off the page
+      {"\x1b[M +'\x1b[M#+'", true, "click@7,11 "},              // X10: press, release
+      {"\x1b[M\"!!\x1b[M#!!", true, "other@1,1 "},
+      {"\x1b[M`!!\x1b[Ma!!", true, "up@1,1 down@1,1 "},
+      {"\x1b[M#!!", true, ""},                                    // a release with no press
+      {"\x1b[M +'", false, ""},                                   // not expected: CSI M and keys
+  };
+  for (const auto& [bytes, x10, events] : cases) {
+    KeyDecoder decoder;
+    if (x10) decoder.expect_x10_mouse();
+    for (const char* c = bytes; *c; ++c) decoder.feed(static_cast<uint8_t>(*c), 0);
+    decoder.tick(kLater);
+    std::string got;
+    while (decoder.has_mouse_event()) got += shown(decoder.take_mouse_event()) + " ";
+    EXPECT_EQ(got, events) << testing::PrintToString(std::string(bytes));
+    if (x10 || std::string(bytes).find("[<") != std::string::npos) {
+      EXPECT_FALSE(decoder.has_key()) << testing::PrintToString(std::string(bytes));
+    }
+  }
+}
+
+// An X10 report cut short leaks nothing and takes nothing of what follows:
+// an Esc (whose byte no report has) starts the next sequence, a cursor
+// answer here; a stall drops it.
+TEST(KeyDecoder, X10ReportCutShortGivesWayToWhatFollows) {
+  KeyDecoder decoder;
+  decoder.expect_x10_mouse();
+  for (char c : std::string("\x1b[M \x1b[12;40Rq")) decoder.feed(static_cast<uint8_t>(c), 0);
+  std::optional<CursorReport> report = decoder.take_cursor_report();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->row, 12);
+  EXPECT_EQ(shown(drain(decoder)), shown({0x1071}));
+  EXPECT_FALSE(decoder.has_mouse_event());
+
+  for (char c : std::string("\x1b[M !")) decoder.feed(static_cast<uint8_t>(c), 1000);
+  decoder.feed('z', 1000 + decoder.stalled_ms());
+  EXPECT_EQ(shown(drain(decoder)), shown({0x2C7A}));
+  EXPECT_FALSE(decoder.has_mouse_event());
+}
+
 // Any bytes at any times: no crash, and every decision is taken in the end.
 TEST(KeyDecoder, RandomBytesAlwaysSettle) {
   std::mt19937 random(99);

@@ -157,6 +157,28 @@ TEST(TerminalInput, ReadsOnlyAsFarAsTheKeyItNeeds) {
   EXPECT_EQ(t.ready_keys().size(), std::string("echo typed-ahead\r").size());
 }
 
+// A menu that takes clicks: reading stops at the end of a report as at the
+// end of a key, so what follows stays in order; while clicks are not
+// wanted, reports are dropped and never become keys.
+TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
+  Terminal t;
+  t.input.want_mouse(true);
+  t.pty.type("\x1b[<0;3;2m\x1b[B\x1b[<64;1;1M");
+  ASSERT_TRUE(t.input.read_key());
+  EXPECT_FALSE(t.input.has_key());
+  ASSERT_TRUE(t.input.has_mouse_event());
+  EXPECT_EQ(t.input.take_mouse_event().column, 2);
+  EXPECT_EQ(t.read_keys(1), Keys{kDownKey});
+  ASSERT_TRUE(t.input.read_key());
+  ASSERT_TRUE(t.input.has_mouse_event());
+  EXPECT_EQ(t.input.take_mouse_event().kind, MouseEvent::Kind::kWheelUp);
+
+  t.input.want_mouse(false);
+  t.pty.type("\x1b[<0;3;2m\x1b[M +'q");
+  EXPECT_EQ(t.ready_keys(), Keys{0x1071}) << "an X10 report is one too, once reporting has been on";
+  EXPECT_FALSE(t.input.has_mouse_event());
+}
+
 TEST(TerminalInput, SignalKeysComeInTheirTurn) {
   Terminal t;
   t.input.set_signal_keys({0x03, 0x1C, 0x1A});
