@@ -36,6 +36,8 @@ class HostedMachine : public Machine {
   static uint64_t retrace_wait_us(uint32_t count) { return count * kRetraceUs; }
 
   const CommandLine& command_line() const { return command_line_; }
+  // Time the program spent stopped, which its tick clock does not count.
+  void leave_out_of_ticks(uint64_t ms) { start_ms_ += ms; }
 
  private:
   static constexpr uint64_t kRetraceUs = 64;

@@ -17,6 +17,12 @@ constexpr char kAlternateScreenQuestion[] =
     "\x1b[?1049h\x1b[1;2H\x1b[?1049l\x1b[6n"
     "\x1b" "8";
 
+// Button presses and releases reported (1000), in the SGR form (1006), which
+// names the button let go and has no limit on the cell; a terminal without
+// it reports in the X10 form.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+
 }  // namespace
 
 bool TerminalHold::watches() const {
@@ -41,6 +47,25 @@ void TerminalHold::need_restore() {
   if (tty_.screen_fd() < 0) return;
   restore_needed_ = true;
   if (drawing()) decide_restore();
+}
+
+void TerminalHold::need_mouse(bool wanted) {
+  mouse_wanted_ = wanted;
+  if (drawing()) tty_.write_screen(switch_mouse());
+  update_rescue();
+}
+
+std::string TerminalHold::switch_mouse() {
+  const bool wanted = mouse_wanted_ && drawing() && tty_.keys_from_screen();
+  if (wanted == mouse_on_) return {};
+  mouse_on_ = wanted;
+  return wanted ? kMouseOn : kMouseOff;
+}
+
+std::string TerminalHold::mouse_off() {
+  if (!mouse_on_) return {};
+  mouse_on_ = false;
+  return kMouseOff;
 }
 
 Hold TerminalHold::wanted() const {
@@ -96,7 +121,8 @@ void TerminalHold::take_for_drawing() {
   decide_restore();
   // What was queued while the terminal was someone else's is not for it;
   // the picture is painted whole.
-  if (from == Hold::kBackground || from == Hold::kStopped) tty_.write_screen(presenter_.retake());
+  std::string bytes = from == Hold::kBackground || from == Hold::kStopped ? presenter_.retake() : std::string();
+  tty_.write_screen(bytes + switch_mouse());
   update_rescue();
 }
 
@@ -128,13 +154,14 @@ void TerminalHold::yield_to_other_job() {
   // Rows the program drew before are not printed again as lines.
   if (state_ == Hold::kDrawing || state_ == Hold::kStopped) lines_.all_shown();
   state_ = Hold::kBackground;
+  mouse_on_ = false;  // another job's now: it gets the terminal as it is
   tty_.forget_modes();
   update_rescue();
 }
 
 void TerminalHold::hand_to_command() {
   if (gone_) return;
-  if (drawing()) tty_.write_screen(presenter_.hand_over());
+  if (drawing()) tty_.write_screen(mouse_off() + presenter_.hand_over());
   if (holds()) leave_modes();
   state_ = Hold::kCommand;
   update_rescue();
@@ -148,7 +175,7 @@ void TerminalHold::step_aside_for_stop() {
     // screen, plain colours, the cursor shown.
     const std::string rescue = presenter_.rescue_bytes();
     const std::string bytes = presenter_.give_back_for_stop();
-    tty_.write_screen(tty_.front() == Front::kOurs ? bytes : rescue);
+    tty_.write_screen(mouse_off() + (tty_.front() == Front::kOurs ? bytes : rescue));
   }
   if (holds()) leave_modes();
   state_ = Hold::kStopped;
@@ -157,6 +184,7 @@ void TerminalHold::step_aside_for_stop() {
 
 void TerminalHold::notice_taken() {
   tty_.forget_modes();
+  mouse_on_ = false;  // whatever the terminal does now, it is asked again when taken
   input_.set_signal_keys({});
   state_ = Hold::kStopped;
   update_rescue();
@@ -168,7 +196,7 @@ void TerminalHold::resume() {
 }
 
 void TerminalHold::give_back() {
-  if (drawing()) tty_.write_screen(presenter_.hand_over());
+  if (drawing()) tty_.write_screen(mouse_off() + presenter_.hand_over());
   if (holds()) leave_modes();
   if (!gone_) state_ = Hold::kNotOurs;
   update_rescue();
@@ -178,7 +206,7 @@ void TerminalHold::give_back_interrupted() {
   if (drawing()) {
     const std::string rescue = presenter_.rescue_bytes();
     const std::string bytes = presenter_.give_back_interrupted();
-    tty_.write_screen(tty_.front() == Front::kOurs ? bytes : rescue);
+    tty_.write_screen(mouse_off() + (tty_.front() == Front::kOurs ? bytes : rescue));
   }
   if (holds()) leave_modes();
   if (!gone_) state_ = Hold::kNotOurs;
@@ -189,6 +217,7 @@ void TerminalHold::lose() {
   if (gone_) return;
   lost_in_front_ = holds();
   gone_ = true;
+  mouse_on_ = false;
   state_ = Hold::kNotOurs;
   tty_.forget();
   update_rescue();
@@ -196,7 +225,7 @@ void TerminalHold::lose() {
 
 void TerminalHold::show(const std::string& frame) {
   if (!drawing()) return;
-  tty_.write_screen(frame);
+  tty_.write_screen(switch_mouse() + frame);
   update_rescue();
 }
 
@@ -206,7 +235,7 @@ void TerminalHold::update_rescue() {
     rescue_armed_ = false;
     return;
   }
-  std::string bytes = drawing() ? presenter_.rescue_bytes() : std::string();
+  std::string bytes = drawing() ? (mouse_on_ ? kMouseOff : "") + presenter_.rescue_bytes() : std::string();
   if (rescue_armed_ && bytes == armed_rescue_) return;
   rescue::arm(tty_.screen_fd(), bytes, tty_.reply_fd(), tty_.modes_to_give_back());
   armed_rescue_ = std::move(bytes);

@@ -17,6 +17,9 @@
 //   drawing       raw                     the presenter's picture
 //   command       as found                the picture left for the command
 //   stopped       as found                the shell's screen given back
+//
+// While the program draws and wants the mouse (a menu that takes clicks),
+// the terminal reports it; every way out of drawing switches that off first.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +81,11 @@ class TerminalHold {
   // goes where that can be exact, which is decided when the terminal is
   // taken for drawing (now, if it is held for drawing already).
   void need_restore();
+  // The program takes clicks from now on (true) or no longer (false): the
+  // terminal reports the mouse while the program draws and reads its keys
+  // from the terminal it draws on.
+  void need_mouse(bool wanted);
+  bool mouse_reported() const { return mouse_on_; }
 
   // Moves to the state that the situation calls for: the terminal taken
   // when its job is in front and something is needed, left alone when
@@ -128,6 +136,11 @@ class TerminalHold {
   void leave_modes();
   void decide_restore();
   bool alternate_screen_works();
+  // The bytes that switch the terminal's mouse reporting to what the state
+  // calls for; none when it is so already.
+  std::string switch_mouse();
+  // The bytes that switch the reporting off, when it is on.
+  std::string mouse_off();
   void update_rescue();
 
   Tty& tty_;
@@ -141,6 +154,8 @@ class TerminalHold {
   bool drawing_needed_ = false;
   bool restore_needed_ = false;
   bool restore_decided_ = false;
+  bool mouse_wanted_ = false;
+  bool mouse_on_ = false;  // the terminal was asked to report the mouse
   bool rescue_armed_ = false;
   std::string armed_rescue_;
 };

@@ -170,11 +170,15 @@ void TerminalMachine::act_on_signal_key(int signal) {
 }
 
 // The terminal goes back to the shell before the job stops, so that the
-// shell finds it as it left it.
+// shell finds it as it left it. The time stopped does not count on the
+// program's tick clock: a wait for ticks (a menu's time-out) goes on where
+// it stood.
 void TerminalMachine::suspend(bool whole_job) {
   flush_stdout(false);
   hold_.step_aside_for_stop();
+  const uint64_t stopped_at = monotonic_ms();
   SignalWatch::stop(whole_job);
+  leave_out_of_ticks(monotonic_ms() - stopped_at);
   hold_.resume();  // in front again, or `bg`: the terminal stays the shell's
 }
 
@@ -205,6 +209,7 @@ void TerminalMachine::idle(uint32_t max_ms) {
     // arrived since the last look are a key press, which ends the wait; for
     // a reader of keys, so are bytes it has not read yet.
     const bool watching = hold_.reads_keys();
+    if (watching && input_.has_mouse_event()) return;
     if (watching && input_.note_typed_ahead()) return;
     if (watching && hold_.key_use() == KeyUse::kRead && input_.pending()) return;
     int timeout = ms_left(until, monotonic_ms());
@@ -234,6 +239,21 @@ bool TerminalMachine::key_ready() {
 }
 
 uint16_t TerminalMachine::take_ready_key() { return input_.take_key(); }
+
+void TerminalMachine::watch_mouse(bool watching) {
+  act_on_signals();
+  input_.want_mouse(watching);
+  hold_.need_mouse(watching);
+}
+
+// Reports come with the keys: key_ready() reads up to the end of a key or of
+// a report, whichever is first, so that they stay in order.
+bool TerminalMachine::take_mouse_event(MouseEvent& event) {
+  act_on_signals();
+  if (!input_.has_mouse_event()) return false;
+  event = input_.take_mouse_event();
+  return true;
+}
 
 uint32_t TerminalMachine::key_presses() {
   act_on_signals();

@@ -37,6 +37,8 @@ class TerminalMachine final : public HostedMachine {
   uint32_t ticks() override;
   bool key_ready() override;
   uint32_t key_presses() override;
+  void watch_mouse(bool watching) override;
+  bool take_mouse_event(MouseEvent& event) override;
   bool stdin_is_console() override { return stdin_console_; }
   bool stdout_is_console() override { return stdout_console_; }
   bool read_stdin(uint8_t& byte) override;

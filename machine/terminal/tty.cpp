@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,34 +62,47 @@ termios raw_from(const termios& found, RawModes wanted) {
   return raw;
 }
 
+// Whether two descriptors lead to one terminal: the same file, or both the
+// controlling terminal (/dev/tty is a file of its own that stands for it).
+bool same_terminal(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  if (a == b) return true;
+  struct stat sa {}, sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  return tcgetsid(a) >= 0 && tcgetsid(b) >= 0;
+}
+
 }  // namespace
 
 void Tty::open(bool show_screen) {
   if (isatty(STDIN_FILENO)) keyboard_ = control_ = STDIN_FILENO;
   if (show_screen && isatty(STDOUT_FILENO)) screen_ = STDOUT_FILENO;
-  if (!show_screen || (control_ >= 0 && screen_ >= 0)) return;
-  opened_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (opened_ < 0) return;
-  if (control_ < 0) control_ = opened_;
-  if (screen_ < 0) screen_ = opened_;
+  if (show_screen && (control_ < 0 || screen_ < 0)) {
+    opened_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened_ >= 0 && control_ < 0) control_ = opened_;
+    if (opened_ >= 0 && screen_ < 0) screen_ = opened_;
+  }
+  keys_from_screen_ = same_terminal(keyboard_, screen_);
 }
 
 void Tty::use(int keyboard_fd, int screen_fd, int control_fd) {
   keyboard_ = keyboard_fd;
   screen_ = screen_fd;
   control_ = control_fd;
+  keys_from_screen_ = same_terminal(keyboard_, screen_);
 }
 
 void Tty::close() {
   give_back();
-  if (opened_ >= 0) ::close(opened_);
-  opened_ = keyboard_ = screen_ = control_ = -1;
+  forget();
 }
 
 void Tty::forget() {
   forget_modes();
   if (opened_ >= 0) ::close(opened_);
   opened_ = keyboard_ = screen_ = control_ = -1;
+  keys_from_screen_ = false;
 }
 
 // A terminal that is not the controlling one has no jobs (ENOTTY): it counts

@@ -58,6 +58,9 @@ class Tty {
   int keyboard_fd() const { return keyboard_; }  // -1: keys come from nowhere
   int screen_fd() const { return screen_; }      // -1: nothing is shown
   int reply_fd() const { return control_; }      // -1: no terminal at all
+  // Keys come from the terminal that shows the screen (so a click on it
+  // reaches the program), decided when the descriptors are set.
+  bool keys_from_screen() const { return keys_from_screen_; }
 
   Front front() const;
 
@@ -98,6 +101,7 @@ class Tty {
   int screen_ = -1;
   int control_ = -1;
   int opened_ = -1;  // /dev/tty, when this opened it
+  bool keys_from_screen_ = false;
   // The program's process group, which it never leaves: the job a shell made it.
   pid_t group_ = getpgrp();
   bool raw_ = false;

@@ -213,6 +213,61 @@ TEST(TerminalHold, TakenForDrawingLaterStillChecksTheAlternateScreen) {
   });
 }
 
+// The mouse is reported only while the program draws and wants it: every
+// hand-back switches reporting off first (the end, a command, a stop, an
+// interruption), and taking the terminal again after a
+// stop switches it on again.
+TEST(TerminalHold, MouseReportingOnlyWhileTheMenuTakesClicks) {
+  static constexpr std::string_view kOn = "\x1b[?1000h\x1b[?1006h";
+  static constexpr std::string_view kOff = "\x1b[?1006l\x1b[?1000l";
+  auto on = [](const std::string& written) { return written.find(kOn) != std::string::npos; };
+  auto off = [](const std::string& written) { return written.rfind(kOff, 0) == 0; };
+  const std::pair<const char*, void (*)(TerminalHold&)> hand_backs[] = {
+      {"the end", [](TerminalHold& hold) { hold.give_back(); }},
+      {"a command", [](TerminalHold& hold) { hold.hand_to_command(); }},
+      {"a stop", [](TerminalHold& hold) { hold.step_aside_for_stop(); }},
+      {"an interruption", [](TerminalHold& hold) { hold.give_back_interrupted(); }},
+      {"the menu's end", [](TerminalHold& hold) { hold.need_mouse(false); }},
+  };
+  for (const auto& [name, hand_back] : hand_backs) {
+    SCOPED_TRACE(name);
+    Pty pty(true);
+    Program p(pty, pty.slave());
+    p.hold.need_keys(KeyUse::kRead);
+    p.hold.need_mouse(true);
+    EXPECT_FALSE(on(pty.written_now())) << "nothing drawn yet";
+    p.draw_menu();
+    EXPECT_TRUE(on(pty.written_now()));
+    EXPECT_TRUE(p.hold.mouse_reported());
+    hand_back(p.hold);
+    EXPECT_TRUE(off(pty.written_now())) << "switched off before anything else";
+    EXPECT_FALSE(p.hold.mouse_reported());
+  }
+  Pty pty(true);
+  Program p(pty, pty.slave());
+  p.hold.need_keys(KeyUse::kRead);
+  p.hold.need_mouse(true);
+  p.draw_menu();
+  p.hold.step_aside_for_stop();
+  pty.written_now();
+  p.hold.resume();
+  EXPECT_TRUE(on(pty.written_now())) << "on again after fg";
+}
+
+// Keys that do not come from the terminal drawn on (a file, another
+// terminal): a click there would never reach the program, so none is asked for.
+TEST(TerminalHold, NoMouseWhereTheKeysComeFromElsewhere) {
+  Pty pty(true);
+  Pty other(true);
+  Program p(pty, pty.slave());
+  p.tty.use(other.slave(), pty.slave(), pty.slave());
+  p.hold.need_keys(KeyUse::kRead);
+  p.hold.need_mouse(true);
+  p.draw_menu();
+  EXPECT_EQ(pty.written_now().find("\x1b[?1000h"), std::string::npos);
+  EXPECT_FALSE(p.hold.mouse_reported());
+}
+
 // The background's lines: what printing adds comes out once; a line printed
 // again in place (a clock) does not; after a command, lines come out anew.
 TEST(BackgroundLines, EachLineOnceAndALineRewrittenInPlaceOnlyOnce) {
