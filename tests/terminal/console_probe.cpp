@@ -21,6 +21,7 @@
 //   clock           print the clock text
 //   status N        the exit status of the end
 //   fail            stop with a fatal error
+//   mouse           watch the mouse from now on, as a menu that takes clicks
 //   crash HOW       crash: "segv" (SIGSEGV), "abort", "throw" (an
 //                   exception nobody catches), or "overflow" (the stack)
 //
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
       rt.set_exit_status(static_cast<uint16_t>(std::atoi(next())));
     } else if (action == "fail") {
       rt.fail(kt::Error::kIllegalFunctionCall);
+    } else if (action == "mouse") {
+      machine.watch_mouse(true);
     } else if (action == "crash") {
       crash(machine, next());
     } else {

@@ -193,13 +193,13 @@ done
 # --- 7. Crashes -------------------------------------------------------------------
 for how in segv abort throw overflow; do
   start_pane
-  send "stty -a >before; $PROBE clear save line ready crash $how"
+  send "stty -a >before; $PROBE clear save mouse line ready crash $how"
   wait_idle
   send "echo rc=\$?; stty -a >after"
   wait_for '^rc='
   status=$([ $how = segv ] || [ $how = overflow ] && echo 139 || echo 134)
-  check "crash ($how): status, modes, main screen, cursor shown" "rc=$status||0 1" \
-    "$(screen | grep -o '^rc=[0-9]*')|$(cd "$WORK" && diff before after)|$(pane '#{alternate_on} #{cursor_flag}')"
+  check "crash ($how): status, modes, main screen, cursor shown, no mouse" "rc=$status||0 1 0" \
+    "$(screen | grep -o '^rc=[0-9]*')|$(cd "$WORK" && diff before after)|$(pane '#{alternate_on} #{cursor_flag} #{mouse_any_flag}')"
 done
 
 end_suite
