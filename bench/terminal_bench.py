@@ -115,6 +115,25 @@ def baseline_run(argv, name, figures):
         program.wait_exit()
 
 
+TIMEOUT_SECONDS = 2
+
+
+def timeout_run(argv, figures):
+    """korvel with KORVEL_OPTIONS=TIMEOUT: the wake-ups from the menu shown to
+    the end that the time-out brings, and when that end comes."""
+    env = dict(ENVIRONMENT, KORVEL_OPTIONS=f"TIMEOUT={TIMEOUT_SECONDS}")
+    with PtyProgram(argv, env=env) as program:
+        if program.wait_for(SHOWN) is None:
+            return
+        program.settle(PAINT_QUIET)
+        woken = program.context_switches()[0]
+        ended = program.wait_exit(TIMEOUT_SECONDS + 5)
+        if ended is None:
+            return
+        figures.add("korvel", "timeout wakeups", program.rusage.ru_nvcsw - woken)
+        figures.add("korvel", "timeout end", (ended - program.started) * 1000)
+
+
 def idle(runs, seconds, figures, prefix):
     """CPU time and wake-ups of programs left alone for `seconds`, side by
     side (they wait, so they do not disturb each other)."""
@@ -265,6 +284,11 @@ def goals(figures):
     wakeups, preempted = med("korvel", "idle wakeups"), med("korvel", "idle preemptions")
     found.append(("korvel does not wake while it waits", wakeups == 0,
                   f"{wakeups} wake-ups ({preempted} preemptions) in {IDLE_SECONDS} s"))
+    # The wait's one wake-up is the time-out itself.
+    woke, end = med("korvel", "timeout wakeups"), med("korvel", "timeout end")
+    found.append((f"korvel's TIMEOUT={TIMEOUT_SECONDS} ends in one wake-up, on time",
+                  woke is not None and woke <= 1 and abs(end - TIMEOUT_SECONDS * 1000) < 100,
+                  f"{woke} wake-ups, the end {end:.0f} ms after the start" if woke is not None else "not measured"))
     # The hour phase shows the clock every 10 s, the minute phase each second.
     for phase, interval in (("hour", 10), ("minute", 1)):
         woke, preempted = med(f"tamsel {phase}", "tamsel wakeups"), med(f"tamsel {phase}", "tamsel preemptions")
@@ -292,6 +316,8 @@ def main():
     idle_runs = {name: (argvs[name], ENVIRONMENT, SHOWN) for name in MENUS}
     idle_runs[BASELINE] = (["sleep", str(IDLE_SECONDS + 30)], ENVIRONMENT, b"")
     idle(idle_runs, IDLE_SECONDS, figures, "idle")
+    for _ in range(3):
+        timeout_run(argvs["korvel"], figures)
     idle(tamsel_runs(os.path.join(bin_dir, "tamsel"), TAMSEL_SECONDS), TAMSEL_SECONDS, figures, "tamsel")
 
     print()
