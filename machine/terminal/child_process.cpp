@@ -74,51 +74,50 @@ bool stopped_by_terminal(int status) {
   return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
 }
 
-}  // namespace
-
-std::string interpreter(const char* program) {
-  return strcasecmp(program, "\\COMMAND.COM") == 0 ? "/bin/sh" : program;
-}
-
-ChildOutcome run_and_wait(const std::string& shell, const std::string& command, int terminal_fd) {
-  std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
-                             const_cast<char*>(command.c_str()), nullptr};
-  ChildOutcome outcome;
-  // The child's failure to start comes back through this pipe; a successful
-  // exec closes it.
+// Starts the command in a child of its own. The child's failure to start
+// comes back through `report_fd`, which a successful exec closes. -1 when
+// there is no child, with the MS-DOS error in `error`.
+pid_t start_command(std::vector<char*>& argv, int terminal_fd, int& report_fd, int& error) {
   int report[2];
   if (pipe(report) != 0) {
-    outcome.error = kDosNotEnoughMemory;
-    return outcome;
+    error = kDosNotEnoughMemory;
+    return -1;
   }
   fcntl(report[0], F_SETFD, FD_CLOEXEC);
   fcntl(report[1], F_SETFD, FD_CLOEXEC);
-  pid_t pid = fork();
-  if (pid < 0) {
-    int error = errno;
-    close(report[0]);
-    close(report[1]);
-    outcome.error = error == ENOMEM || error == EAGAIN ? kDosNotEnoughMemory : kDosFileNotFound;
-    return outcome;
-  }
+  const pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
     become_command(argv, terminal_fd, report[1]);
   }
-  // Both sides make the group and hand the terminal on, so that neither
-  // order of their running leaves the command reading from the background.
-  setpgid(pid, pid);
-  const CommandJob job(pid, terminal_fd);
-  job.hand_on();
+  const int fork_error = errno;
   close(report[1]);
-  int exec_error = 0;
-  ssize_t got;
-  do got = read(report[0], &exec_error, sizeof exec_error);
-  while (got < 0 && errno == EINTR);
-  close(report[0]);
+  if (pid < 0) {
+    close(report[0]);
+    error = fork_error == ENOMEM || fork_error == EAGAIN ? kDosNotEnoughMemory : kDosFileNotFound;
+    return -1;
+  }
+  report_fd = report[0];
+  return pid;
+}
 
-  // Signals wake the wait through the watch's pipe (SIGCHLD among them), so
-  // none is left unanswered while the child runs.
+// The MS-DOS error of an exec that failed, read from the child's report;
+// kDosOk when it started.
+int exec_error(int report_fd) {
+  int error = 0;
+  ssize_t got;
+  do got = read(report_fd, &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  close(report_fd);
+  if (got != static_cast<ssize_t>(sizeof error)) return kDosOk;
+  return error == ENOMEM ? kDosNotEnoughMemory : kDosFileNotFound;
+}
+
+// Waits for the command to end, passing on the signals that arrive and
+// stopping with it. Signals wake the wait through the watch's pipe (SIGCHLD
+// among them), so none is left unanswered while the child runs; those for
+// this process are added to `deferred`. Returns the wait status.
+int wait_for_command(const CommandJob& job, pid_t pid, int terminal_fd, uint64_t& deferred) {
   int status = 0;
   for (;;) {
     const uint64_t arrived = SignalWatch::take();
@@ -130,24 +129,45 @@ ChildOutcome run_and_wait(const std::string& shell, const std::string& command, 
     } else if (arrived & SignalWatch::bit(SIGCONT)) {
       job.continue_it();
     }
-    outcome.deferred |= arrived;
+    deferred |= arrived;
     const pid_t waited = waitpid(pid, &status, WNOHANG | WUNTRACED);
     if (waited == pid && stopped_by_terminal(status)) {
       job.stop_with_it();
       continue;
     }
-    if ((waited == pid && !WIFSTOPPED(status)) || (waited < 0 && errno != EINTR)) break;
+    if ((waited == pid && !WIFSTOPPED(status)) || (waited < 0 && errno != EINTR)) return status;
     pollfd wake{SignalWatch::wake_fd(), POLLIN, 0};
     const bool watched = wake.fd >= 0;
     if (poll(&wake, watched ? 1 : 0, watched && terminal_fd < 0 ? -1 : kLookMs) == 0) job.hand_on();
   }
+}
+
+}  // namespace
+
+std::string interpreter(const char* program) {
+  return strcasecmp(program, "\\COMMAND.COM") == 0 ? "/bin/sh" : program;
+}
+
+ChildOutcome run_and_wait(const std::string& shell, const std::string& command, int terminal_fd) {
+  std::vector<char*> argv = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"),
+                             const_cast<char*>(command.c_str()), nullptr};
+  ChildOutcome outcome;
+  int report_fd = -1;
+  const pid_t pid = start_command(argv, terminal_fd, report_fd, outcome.error);
+  if (pid < 0) return outcome;
+  // Both sides make the group and hand the terminal on, so that neither
+  // order of their running leaves the command reading from the background.
+  setpgid(pid, pid);
+  const CommandJob job(pid, terminal_fd);
+  job.hand_on();
+  const int error = exec_error(report_fd);
+  const int status = wait_for_command(job, pid, terminal_fd, outcome.deferred);
   job.take_back();
   outcome.deferred |= SignalWatch::take();
   outcome.deferred &= ~(SignalWatch::bit(SIGINT) | SignalWatch::bit(SIGQUIT) | SignalWatch::bit(SIGTSTP) |
                         SignalWatch::bit(SIGCONT) | SignalWatch::bit(SIGCHLD));
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  if (got == static_cast<ssize_t>(sizeof exec_error))
-    outcome.error = exec_error == ENOMEM ? kDosNotEnoughMemory : kDosFileNotFound;
+  outcome.error = error;
   return outcome;
 }
 
