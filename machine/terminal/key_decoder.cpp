@@ -117,7 +117,8 @@ bool is_intermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // Mouse report buttons: the low two bits name the button, and flags say how.
-constexpr int kButtonBits = 3, kX10Release = 3, kMotion = 32, kWheel = 64;
+constexpr int kButtonBits = 3, kX10Release = 3, kMotion = 32, kWheel = 64, kMoreButtons = 128;
+constexpr int kExtraButton = 4;  // any of buttons 8 to 11
 // X10 form sends each number plus 32 in one byte.
 constexpr int kX10Offset = 32;
 
@@ -410,20 +411,25 @@ void KeyDecoder::x10_mouse(uint8_t byte) {
 void KeyDecoder::mouse_report(int button, int column, int row, bool release) {
   if (button < 0 || column < 1 || row < 1 || (button & kMotion)) return;
   MouseEvent event{MouseEvent::Kind::kLeftRelease, cell_index(row), cell_index(column)};
+  const int number = button & kButtonBits;
   if (button & kWheel) {
-    // Wheel steps come as presses; buttons 6 and 7 (tilting) are none.
-    if (release || (button & kButtonBits) > 1) return;
-    event.kind = (button & 1) ? MouseEvent::Kind::kWheelDown : MouseEvent::Kind::kWheelUp;
-  } else if (release || (button & kButtonBits) == kX10Release) {
-    // The SGR form names the button let go; the X10 form, only that one was.
-    const int let_go = release ? button & kButtonBits : pressed_;
-    pressed_ = -1;
-    if (let_go < 0) return;
-    event.kind = let_go == 0 ? MouseEvent::Kind::kLeftRelease : MouseEvent::Kind::kOtherRelease;
-  } else {
-    pressed_ = button & kButtonBits;
+    // Wheel steps come as presses; tilting (buttons 6 and 7) is none.
+    if (release || number > 1 || (button & kMoreButtons)) return;
+    event.kind = number == 1 ? MouseEvent::Kind::kWheelDown : MouseEvent::Kind::kWheelUp;
+    mouse_events_.push_back(event);
     return;
   }
+  // Buttons 8 to 11 (a mouse's back and forward) are never the left one.
+  const int named = (button & kMoreButtons) ? kExtraButton : number;
+  if (!release && named != kX10Release) {
+    pressed_ = named;
+    return;
+  }
+  // The SGR form names the button let go; the X10 form, only that one was.
+  const int let_go = release ? named : pressed_;
+  pressed_ = -1;
+  if (let_go < 0) return;
+  event.kind = let_go == 0 ? MouseEvent::Kind::kLeftRelease : MouseEvent::Kind::kOtherRelease;
   mouse_events_.push_back(event);
 }
 

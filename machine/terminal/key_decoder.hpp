@@ -82,6 +82,8 @@ class KeyDecoder {
   // without the SGR form) looks like a key's sequence followed by keys: it
   // is taken as a report only once reporting may have been switched on.
   void expect_x10_mouse() { x10_expected_ = true; }
+  // Inside the three bytes of an X10 report, which may be any byte values.
+  bool in_x10_report() const { return state_ == State::kX10Mouse; }
   bool has_mouse_event() const { return !mouse_events_.empty(); }
   // The oldest click or wheel step not taken yet (presses and motion are
   // not events: a click is the button let go).

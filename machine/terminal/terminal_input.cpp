@@ -60,10 +60,13 @@ bool TerminalInput::read_byte() {
   while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
   const uint64_t now = clock_->now_ms();
-  if (byte == signal_keys_.interrupt) signal_ = SIGINT;
-  else if (byte == signal_keys_.quit) signal_ = SIGQUIT;
-  else if (byte == signal_keys_.suspend) signal_ = SIGTSTP;
-  if (signal_ != 0) return true;
+  // A byte of a mouse report is a number, not a key.
+  if (!decoder_.in_x10_report()) {
+    if (byte == signal_keys_.interrupt) signal_ = SIGINT;
+    else if (byte == signal_keys_.quit) signal_ = SIGQUIT;
+    else if (byte == signal_keys_.suspend) signal_ = SIGTSTP;
+    if (signal_ != 0) return true;
+  }
   if (continues_split_sequence(byte, now)) {
     continued_after_ = *decoder_.lone_esc_decided_ms();
     decoder_.feed(kEsc, now);

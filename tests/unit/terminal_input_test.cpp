@@ -173,6 +173,14 @@ TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
   ASSERT_TRUE(t.input.has_mouse_event());
   EXPECT_EQ(t.input.take_mouse_event().kind, MouseEvent::Kind::kWheelUp);
 
+  // A report's byte that reads as Ctrl-C (a far column) is a number.
+  t.input.set_signal_keys(SignalKeys{3, -1, -1});
+  t.pty.type("\x1b[M \x03'\x1b[<0;3;2m");
+  ASSERT_TRUE(t.input.read_key());
+  EXPECT_EQ(t.input.take_signal(), 0);
+  ASSERT_TRUE(t.input.has_mouse_event());
+  EXPECT_EQ(t.input.take_mouse_event().kind, MouseEvent::Kind::kLeftRelease);
+
   t.input.want_mouse(false);
   t.pty.type("\x1b[<0;3;2m\x1b[M +'q");
   EXPECT_EQ(t.ready_keys(), Keys{0x1071}) << "an X10 report is one too, once reporting has been on";
