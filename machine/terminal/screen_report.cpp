@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "machine/hosted/cp437.hpp"
+#include "machine/hosted/utf8.hpp"
 #include "machine/terminal/command_output.hpp"
 #include "machine/terminal/rendition.hpp"
 #include "machine/terminal/sgr_pen.hpp"
@@ -56,24 +57,6 @@ constexpr char32_t kDecGraphics[] = {
 };
 
 char32_t line_drawing(char32_t ch) { return ch >= 0x60 && ch <= 0x7E ? kDecGraphics[ch - 0x60] : ch; }
-
-void append_code_point(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | ch >> 6);
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | ch >> 12);
-    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | ch >> 18);
-    out += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
 
 std::string utf8_of(char32_t ch) {
   std::string out;
