@@ -4,13 +4,12 @@
 #include <climits>
 #include <cstring>
 
+#include "machine/hosted/ascii.hpp"
 #include "machine/hosted/cp437.hpp"
 #include "machine/hosted/utf8.hpp"
 
 namespace kt {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -90,9 +89,7 @@ std::string CommandLine::original_spelling(const std::string& text) const {
   for (size_t at = 0; length > 0 && at + length <= tail_.size(); ++at) {
     if (at > 0 && !is_blank(tail_[at - 1])) continue;
     if (at + length < tail_.size() && !is_blank(tail_[at + length])) continue;
-    bool same = true;
-    for (size_t i = 0; same && i < length; ++i) same = upper(tail_[at + i]) == upper(text[i]);
-    if (!same) continue;
+    if (!same_ignoring_case(std::string_view(tail_).substr(at, length), text)) continue;
     std::string spelled;
     for (size_t i = 0; i < length; ++i) spelled += originals_[at + i];
     return spelled;
@@ -107,7 +104,7 @@ std::string CommandLine::original_spelling(const std::string& text) const {
 
 CommandLine::InterpreterTail CommandLine::interpreter_tail(const uint8_t* tail, int length) const {
   const std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
-  const bool has_switch = text.size() >= 2 && text[0] == '/' && upper(text[1]) == 'C';
+  const bool has_switch = text.size() >= 2 && text[0] == '/' && ascii_upper(text[1]) == 'C';
   const size_t command_at = has_switch ? std::min(text.find_first_not_of(' ', 2), text.size()) : 0;
   return InterpreterTail{text.substr(0, command_at), original_spelling(text.substr(command_at))};
 }
