@@ -42,25 +42,12 @@ CommandLine::CommandLine(std::string_view utf8) {
   if (!pending.empty()) append('?', pending);
 }
 
-namespace {
-
-std::string joined_arguments(int argc, const char* const* argv) {
+CommandLine CommandLine::from_arguments(int argc, const char* const* argv, const CharacterReader& read) {
   std::string joined;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) joined += ' ';
     joined += argv[i];
   }
-  return joined;
-}
-
-}  // namespace
-
-CommandLine CommandLine::from_arguments(int argc, const char* const* argv) {
-  return CommandLine(joined_arguments(argc, argv));
-}
-
-CommandLine CommandLine::from_arguments(int argc, const char* const* argv, const CharacterReader& read) {
-  const std::string joined = joined_arguments(argc, argv);
   if (!read) return CommandLine(joined);
   CommandLine line;
   for (size_t at = 0; at < joined.size();) {
