@@ -140,6 +140,19 @@ void for_each_line(const std::string& text, int rows, ReadLine read_line) {
   }
 }
 
+// The whole contents of the file at `path`; nothing when it cannot be opened.
+std::optional<std::string> file_contents(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char buf[8192];
+  ssize_t got;
+  while ((got = read(fd, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+    if (got > 0) out.append(buf, static_cast<size_t>(got));
+  close(fd);
+  return out;
+}
+
 // --- Which terminal a multiplexer's pane is ------------------------------------------
 
 // Whether `fd` is the terminal whose session leader is `leader` (the
@@ -155,16 +168,10 @@ bool is_terminal_of(int fd, long leader, const char* path) {
 
 // The parent of process `pid`, from /proc; -1 when it cannot be told.
 long parent_of(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  char buf[512];
-  const ssize_t got = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (got <= 0) return -1;
-  buf[got] = 0;
+  const std::optional<std::string> stat = file_contents("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return -1;
   // "pid (name) state ppid ...": the name may hold anything but ends with the last ')'.
-  const char* after_name = std::strrchr(buf, ')');
+  const char* after_name = std::strrchr(stat->c_str(), ')');
   char state = 0;
   long parent = -1;
   return after_name && std::sscanf(after_name + 1, " %c %ld", &state, &parent) == 2 ? parent : -1;
@@ -232,7 +239,7 @@ class PrivateFile {
   std::optional<std::string> wait_for_lines(int lines, int timeout_ms) const {
     const timespec pause{0, kCopyCheckNs};
     for (long waited = 0; waited <= timeout_ms * 1000000L; waited += kCopyCheckNs) {
-      std::string text = contents();
+      std::string text = file_contents(path_).value_or("");
       if (std::count(text.begin(), text.end(), '\n') >= lines) return text;
       nanosleep(&pause, nullptr);
     }
@@ -240,18 +247,6 @@ class PrivateFile {
   }
 
  private:
-  std::string contents() const {
-    std::string out;
-    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[8192];
-    ssize_t got;
-    while ((got = read(fd, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
-      if (got > 0) out.append(buf, static_cast<size_t>(got));
-    close(fd);
-    return out;
-  }
-
   std::string folder_;
   std::string path_;
 };
@@ -292,18 +287,12 @@ std::optional<ScreenReport> from_linux_console(int fd) {
   if (tty.substr(0, prefix.size()) != prefix) return std::nullopt;
   const std::string_view number = tty.substr(prefix.size());
   if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  const int vcsa = open(("/dev/vcsa" + std::string(number)).c_str(), O_RDONLY | O_CLOEXEC);
-  if (vcsa < 0) return std::nullopt;
-  std::string bytes;
-  char buf[8192];
-  ssize_t got;
-  while ((got = read(vcsa, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
-    if (got > 0) bytes.append(buf, static_cast<size_t>(got));
-  close(vcsa);
-  std::optional<Backdrop> cells = parse_vcsa(bytes);
+  const std::optional<std::string> bytes = file_contents("/dev/vcsa" + std::string(number));
+  if (!bytes) return std::nullopt;
+  std::optional<Backdrop> cells = parse_vcsa(*bytes);
   if (!cells) return std::nullopt;
   // The header's third and fourth bytes: the cursor's column and row, 0-based.
-  return ScreenReport{std::move(*cells), CursorReport{static_cast<uint8_t>(bytes[3]) + 1, static_cast<uint8_t>(bytes[2]) + 1},
+  return ScreenReport{std::move(*cells), CursorReport{static_cast<uint8_t>((*bytes)[3]) + 1, static_cast<uint8_t>((*bytes)[2]) + 1},
                       false};
 }
 
