@@ -49,17 +49,12 @@ press() { tmx send-keys "$@"; }
 screen() { tmx capture-pane -p; }
 row() { screen | sed -n "${1}p"; }
 
-# Waits until the file exists.
+# Waits until the file exists, for at most a minute.
 wait_file() {
-  local deadline=$((SECONDS + 60))
-  until [ -e "$1" ]; do
-    if ((SECONDS >= deadline)); then
-      echo "timed out waiting for $1"
-      screen | sed 's/^/  | /'
-      return 1
-    fi
-    sleep 0.05
-  done
+  within 60 test -e "$1" && return
+  echo "timed out waiting for $1"
+  screen | sed 's/^/  | /'
+  return 1
 }
 
 # What the programs print, times as hh:mm:ss.
