@@ -64,13 +64,15 @@ std::string utf8_of(char32_t ch) {
   return out;
 }
 
-// Reads one line of a tmux capture into a row of the backdrop.
-class CaptureLine {
+// Reads the lines of a tmux capture into the rows of the backdrop; the pen
+// and the character set carry over from one line to the next.
+class CaptureReader {
  public:
-  CaptureLine(Backdrop& backdrop, SgrPen& pen, bool& line_drawing, int row)
-      : backdrop_(backdrop), pen_(pen), line_drawing_(line_drawing), row_(row) {}
+  explicit CaptureReader(Backdrop& backdrop) : backdrop_(backdrop) {}
 
-  void read(std::string_view line) {
+  void read(std::string_view line, int row) {
+    row_ = row;
+    column_ = 0;
     size_t at = 0;
     while (at < line.size()) {
       if (line[at] == '\x1b') escape(line, ++at);
@@ -88,7 +90,10 @@ class CaptureLine {
     if (kind == '[') {
       const size_t start = at;
       while (at < line.size() && (line[at] < 0x40 || line[at] > 0x7E)) ++at;
-      if (at < line.size() && line[at] == 'm') pen_.apply(line.substr(start, at - start));
+      if (at < line.size() && line[at] == 'm') {
+        pen_.apply(line.substr(start, at - start));
+        pen_changed_ = true;
+      }
       ++at;
     } else if (kind == ']') {
       // OSC (a hyperlink): up to BEL or ESC backslash.
@@ -106,10 +111,15 @@ class CaptureLine {
       column_ += width;
       return;
     }
-    const uint16_t pen = backdrop_.pen(pen_.parameters());
-    const auto page = static_cast<uint16_t>(cp437_from_unicode(ch) | pen_.attribute() << 8);
-    backdrop_.set(row_, column_++, {width == 2 ? Kind::kWide : Kind::kNarrow, pen, page, utf8_of(ch)});
-    if (width == 2) backdrop_.set(row_, column_++, {Kind::kWideRight, pen, page, ""});
+    // The pen's parameters are looked up in the backdrop once a change, not once a cell.
+    if (pen_changed_) {
+      pen_changed_ = false;
+      backdrop_pen_ = backdrop_.pen(pen_.parameters());
+      attribute_ = pen_.attribute();
+    }
+    const auto page = static_cast<uint16_t>(cp437_from_unicode(ch) | attribute_ << 8);
+    backdrop_.set(row_, column_++, {width == 2 ? Kind::kWide : Kind::kNarrow, backdrop_pen_, page, utf8_of(ch)});
+    if (width == 2) backdrop_.set(row_, column_++, {Kind::kWideRight, backdrop_pen_, page, ""});
   }
 
   // A mark joins the character of the cell before it.
@@ -123,9 +133,12 @@ class CaptureLine {
   }
 
   Backdrop& backdrop_;
-  SgrPen& pen_;
-  bool& line_drawing_;
-  int row_;
+  SgrPen pen_;
+  bool pen_changed_ = true;    // since backdrop_pen_ and attribute_ were worked out
+  uint16_t backdrop_pen_ = 0;  // the pen's parameters as the backdrop keeps them
+  uint8_t attribute_ = 0;      // the pen's nearest PC attribute
+  bool line_drawing_ = false;
+  int row_ = 0;
   int column_ = 0;
 };
 
@@ -300,9 +313,8 @@ std::optional<ScreenReport> from_linux_console(int fd) {
 
 Backdrop parse_tmux_capture(const std::string& text, int rows, int columns) {
   Backdrop backdrop(rows, columns);
-  SgrPen pen;
-  bool line_drawing = false;
-  for_each_line(text, rows, [&](std::string_view line, int row) { CaptureLine(backdrop, pen, line_drawing, row).read(line); });
+  CaptureReader reader(backdrop);
+  for_each_line(text, rows, [&](std::string_view line, int row) { reader.read(line, row); });
   return backdrop;
 }
 
