@@ -46,7 +46,6 @@ class Pty {
   Pty& operator=(const Pty&) = delete;
 
   int slave() const { return slave_; }
-  int master() const { return master_; }
   std::string name() const { return ptsname(master_); }
 
   // Bytes as the user's keyboard or the terminal's answers send them; back
