@@ -49,12 +49,17 @@ press() { tmx send-keys "$@"; }
 screen() { tmx capture-pane -p; }
 row() { screen | sed -n "${1}p"; }
 
-# Waits until the file exists, for at most a minute.
+# Waits until the file exists.
 wait_file() {
-  within 60 test -e "$1" && return
-  echo "timed out waiting for $1"
-  screen | sed 's/^/  | /'
-  return 1
+  local deadline=$((SECONDS + 60))
+  until [ -e "$1" ]; do
+    if ((SECONDS >= deadline)); then
+      echo "timed out waiting for $1"
+      screen | sed 's/^/  | /'
+      return 1
+    fi
+    sleep 0.05
+  done
 }
 
 # What the programs print, times as hh:mm:ss.
