@@ -5,7 +5,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The settings of each build tree, defined here alone: tools/test-all reads
+# them with `make -s print-NAME`.
 TEST_FLAGS = -DWARNINGS_AS_ERRORS=ON
+DOS_CONFIG = -DKT_MACHINE=dos
+WIN_CONFIG = -DKT_MACHINE=windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+SANITIZED_CONFIG = -DKT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
+FUZZ_CONFIG = -DKT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(SANITIZED_CONFIG)
 
 .PHONY: all dos win test torture fuzz deps demo install deb dist bench bench-dos clean
 PREFIX ?= /usr/local
@@ -15,10 +21,8 @@ all:
 	cmake --build $(BUILD) -j $(JOBS)
 
 dos:
-	@[ -f $(BUILD)/dos/CMakeCache.txt ] || cmake -S . -B $(BUILD)/dos -DKT_MACHINE=dos $(CMAKE_FLAGS)
+	@[ -f $(BUILD)/dos/CMakeCache.txt ] || cmake -S . -B $(BUILD)/dos $(DOS_CONFIG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/dos -j $(JOBS)
-
-WIN_CONFIG = -DKT_MACHINE=windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 
 win:
 	@[ -f $(BUILD)/win/CMakeCache.txt ] || cmake -S . -B $(BUILD)/win $(WIN_CONFIG) $(CMAKE_FLAGS)
@@ -56,11 +60,10 @@ torture: all
 # their own build tree: FUZZ_SECONDS each of exploring from the committed
 # corpus; new inputs go to $(BUILD)/fuzz/fuzz-scratch, findings to
 # $(BUILD)/fuzz/fuzz-findings. `make test` only replays (FUZZ_SECONDS=replay).
-SANITIZED_CONFIG = -DKT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 300
 fuzz:
 	tools/install-deps fuzz
-	cmake -S . -B $(BUILD)/fuzz -DKT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(SANITIZED_CONFIG) $(TEST_FLAGS)
+	cmake -S . -B $(BUILD)/fuzz $(FUZZ_CONFIG) $(TEST_FLAGS)
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 
@@ -91,3 +94,6 @@ dist:
 
 clean:
 	rm -rf $(BUILD)
+
+print-%:
+	@echo '$($*)'

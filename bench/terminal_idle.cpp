@@ -25,6 +25,7 @@
 #include "common/console.hpp"
 #include "machine/terminal/presenter.hpp"
 #include "machine/terminal/terminal_machine.hpp"
+#include "tests/unit/adapter_page.hpp"
 
 namespace {
 
@@ -108,10 +109,7 @@ class Screen {
     presenter_.frame();
   }
   void put(int row, int column, const std::string& text, uint8_t attribute) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      auto offset = static_cast<uint16_t>(2 * (row * EmulatedPc::kColumns + column + static_cast<int>(i)));
-      pc_.poke16(kt::kColourSeg, offset, static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | attribute << 8));
-    }
+    kt::test::put_text(pc_, row, column, text, attribute);
   }
   size_t frame_bytes() { return presenter_.frame().size(); }
 

@@ -1,5 +1,6 @@
 #include "common/console.hpp"
 
+#include "common/ascii.hpp"
 #include "common/environment_string.hpp"
 #include "common/text_ops.hpp"
 #include "machine/pc_keys.hpp"
@@ -50,7 +51,7 @@ Text Console::command_tail() {
   Text tail = Text::uninitialized(rt_, static_cast<Int>(raw.length() - start));
   for (Int i = start; i < raw.length(); ++i) {
     uint8_t ch = raw[i];
-    tail.bytes()[i - start] = (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
+    tail.bytes()[i - start] = ascii_upper(ch);
   }
   return tail;
 }

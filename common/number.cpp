@@ -5,6 +5,7 @@
 // whole numbers by comparing the text's digits with exact decimal bounds.
 #include "common/text_ops.hpp"
 
+#include "common/ascii.hpp"
 namespace kt {
 namespace {
 
@@ -14,10 +15,6 @@ constexpr Int kMaxRead = 255;
 constexpr int32_t kExponentLimit = 10000;
 // Above this a whole part takes one more digit only by passing 2^32 - 1.
 constexpr uint32_t kWholeSaturation = 429496728;
-
-bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
-
-int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
 
 // Reads the characters of a text, at most 255 of them.
 class Reader {
@@ -74,7 +71,7 @@ int32_t read_mantissa_digits(Reader& in, DecimalText& number) {
 
 // E or D, an optional sign and digits; none count as 0.
 void read_exponent(Reader& in, DecimalText& number) {
-  int mark = upper(in.peek_skipping());
+  int mark = ascii_upper(in.peek_skipping());
   if (mark != 'E' && mark != 'D') return;
   number.integral = false;
   in.next();
@@ -106,15 +103,15 @@ DecimalText read_decimal(Reader& in) {
 // one, both taken as signed; more is an overflow.
 Number based_number(Runtime& rt, Reader& in) {
   int base = 8;
-  if (upper(in.peek()) == 'H') {
+  if (ascii_upper(in.peek()) == 'H') {
     base = 16;
     in.next();
-  } else if (upper(in.peek()) == 'O') {
+  } else if (ascii_upper(in.peek()) == 'O') {
     in.next();
   }
   uint32_t value = 0;
   for (;;) {
-    int ch = upper(in.peek());
+    int ch = ascii_upper(in.peek());
     int digit = is_digit(ch) ? ch - '0' : (base == 16 && ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
     if (digit < 0 || digit >= base) break;
     if ((value >> (base == 16 ? 28 : 29)) != 0) rt.fail(Error::kOverflow);

@@ -17,11 +17,13 @@ uint32_t ms_until_clock_text_changes(const TimeOfDay& now) {
 // The clock text, read afresh, at the cursor. A redirected output gets a
 // line only when the text differs from the one last written there (once a
 // second): a machine that cannot idle comes here thousands of times a second.
+// The text is kept for that comparison only.
 void print_clock(Console& console, Text& last_written) {
   Text clock = console.clock_text();
-  if (!console.runtime().stdout_console() && compare(clock, last_written) == 0) return;
+  const bool redirected = !console.runtime().stdout_console();
+  if (redirected && compare(clock, last_written) == 0) return;
   console.print_line(clock);
-  last_written = clock;
+  if (redirected) last_written = clock;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "delayexec/time_word.hpp"
 
+#include "common/ascii.hpp"
 #include "common/text_ops.hpp"
 
 namespace kt {
@@ -8,8 +9,6 @@ namespace {
 constexpr Int kLowest = 0;
 constexpr Int kHighestHour = 23;
 constexpr Int kHighestMinute = 59;
-
-bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
 bool two_digits(const Text& field) { return field.length() == 2 && is_digit(field[0]) && is_digit(field[1]); }
 

@@ -1,5 +1,6 @@
 #include "menu/menu_input.hpp"
 
+#include "common/ascii.hpp"
 #include "machine/pc_keys.hpp"
 #include "menu/get_key.hpp"
 
@@ -10,8 +11,6 @@ constexpr uint8_t kHome = pc_keys::kHome.plain;
 constexpr uint8_t kPgUp = pc_keys::kPageUp.plain;
 constexpr uint8_t kEnd = pc_keys::kEnd.plain;
 constexpr uint8_t kPgDn = pc_keys::kPageDown.plain;
-
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // Letters jump: A to Z in either case, and the code page's own letters as they are.
 bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || c >= 0x80; }
@@ -75,7 +74,7 @@ bool MenuInput::jump(const Text& key, Int& target) const {
     else return false;
     return true;
   }
-  const uint8_t c = upper(key[0]);
+  const uint8_t c = ascii_upper(key[0]);
   if (c >= '1' && c <= '8') {
     if (c - '0' > count) return false;
     target = static_cast<Int>(c - '0');
@@ -95,7 +94,7 @@ Int MenuInput::line_starting_with(uint8_t letter, Int after) const {
   for (Int step = 1; step <= count; ++step) {
     const Int line = static_cast<Int>((after - 1 + step) % count + 1);
     const Text& selection = layout_.selections[line];
-    if (selection.length() > 1 && upper(selection[1]) == letter) return line;
+    if (selection.length() > 1 && ascii_upper(selection[1]) == letter) return line;
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "menu/menu_options.hpp"
 
+#include "common/ascii.hpp"
 #include "common/environment_string.hpp"
 
 namespace kt {
@@ -7,13 +8,11 @@ namespace {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether the word of `length` characters at `word` is `name` in any case.
 bool word_is(const char* word, int length, const char* name) {
   int i = 0;
   for (; i < length && name[i] != 0; ++i) {
-    if (upper(word[i]) != name[i]) return false;
+    if (ascii_upper(word[i]) != name[i]) return false;
   }
   return i == length && name[i] == 0;
 }
@@ -23,12 +22,12 @@ bool word_is(const char* word, int length, const char* name) {
 Int number_after(const char* word, int length, const char* name, Int limit) {
   int at = 0;
   for (; name[at] != 0; ++at) {
-    if (at == length || upper(word[at]) != name[at]) return 0;
+    if (at == length || ascii_upper(word[at]) != name[at]) return 0;
   }
   if (at == length) return 0;
   int32_t value = 0;
   for (; at < length; ++at) {
-    if (word[at] < '0' || word[at] > '9') return 0;
+    if (!is_digit(word[at])) return 0;
     value = value * 10 + (word[at] - '0');
     if (value > limit) return 0;
   }

@@ -6,6 +6,7 @@
 
 namespace kt::dos {
 
+inline constexpr uint16_t kBiosBufferHead = 0x1A;     // the next key to be read from the buffer
 inline constexpr uint16_t kBiosBufferTail = 0x1C;     // where the next key goes in the buffer
 inline constexpr uint16_t kBiosTicks = 0x6C;          // timer ticks since midnight, 32 bits
 inline constexpr uint16_t kBiosMidnightFlag = 0x70;   // set when the count restarts at midnight

@@ -150,8 +150,10 @@ uint16_t DosMachine::take_key() {
 }
 
 uint32_t DosMachine::key_presses() {
-  // The keyboard's make codes, and keys that programs put into the BIOS
-  // buffer (INT 16h AH=05h), which move its tail without a make code.
+  // The keyboard's make codes, and one more whenever the BIOS buffer's tail
+  // has moved since the last look: keys that programs store (INT 16h
+  // AH=05h) come without a make code. A typed key moves the tail too; the
+  // pause asks only whether the count changed.
   uint16_t tail = bios_word(kBiosBufferTail);
   if (tail != last_buffer_tail_) ++stored_keys_;
   last_buffer_tail_ = tail;
@@ -292,7 +294,9 @@ int DosMachine::run_program(const char* program, const uint8_t* tail, int length
 }
 
 void DosMachine::exit(uint8_t status) {
-  unhook_keyboard();  // never hooked but in a pause, which cannot end the program
+  // A safeguard: only a pause holds the hook, and a pause calls nothing that
+  // could end the program.
+  unhook_keyboard();
   mouse_.hide_pointer();
 
   if (version_ < kDos2) {

@@ -61,10 +61,10 @@ class DosMachine : public Machine {
   // The tick count across midnight: the BIOS count restarts at 0 each day.
   uint32_t last_ticks_ = 0;
   uint32_t day_ticks_ = 0;
-  // Key presses: keys stored in the BIOS buffer by programs, seen by its
-  // tail, and the keyboard's make codes, counted by a hook on its interrupt
-  // while they are watched (a pause, which calls nothing that could end the
-  // program meanwhile).
+  // Key presses: the keyboard's make codes, counted by a hook on its
+  // interrupt while they are watched (a pause, which calls nothing that
+  // could end the program meanwhile), and one for each look that finds the
+  // BIOS buffer's tail moved (keys that programs store have no make code).
   uint16_t last_buffer_tail_;
   uint32_t stored_keys_ = 0;
   bool keyboard_hooked_ = false;

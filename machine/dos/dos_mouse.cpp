@@ -5,7 +5,6 @@
 namespace kt::dos {
 namespace {
 
-constexpr uint8_t kMouseVector = 0x33;
 constexpr uint8_t kIret = 0xCF;
 constexpr uint16_t kInstalled = 0xFFFF;  // the reset's answer from a driver
 constexpr uint16_t kWheelApi = 0x574D;   // 'WM': the driver knows the wheel functions

@@ -4,13 +4,12 @@
 #include <climits>
 #include <cstring>
 
+#include "machine/hosted/ascii.hpp"
 #include "machine/hosted/cp437.hpp"
 #include "machine/hosted/utf8.hpp"
 
 namespace kt {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -43,25 +42,12 @@ CommandLine::CommandLine(std::string_view utf8) {
   if (!pending.empty()) append('?', pending);
 }
 
-namespace {
-
-std::string joined_arguments(int argc, const char* const* argv) {
+CommandLine CommandLine::from_arguments(int argc, const char* const* argv, const CharacterReader& read) {
   std::string joined;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) joined += ' ';
     joined += argv[i];
   }
-  return joined;
-}
-
-}  // namespace
-
-CommandLine CommandLine::from_arguments(int argc, const char* const* argv) {
-  return CommandLine(joined_arguments(argc, argv));
-}
-
-CommandLine CommandLine::from_arguments(int argc, const char* const* argv, const CharacterReader& read) {
-  const std::string joined = joined_arguments(argc, argv);
   if (!read) return CommandLine(joined);
   CommandLine line;
   for (size_t at = 0; at < joined.size();) {
@@ -90,9 +76,7 @@ std::string CommandLine::original_spelling(const std::string& text) const {
   for (size_t at = 0; length > 0 && at + length <= tail_.size(); ++at) {
     if (at > 0 && !is_blank(tail_[at - 1])) continue;
     if (at + length < tail_.size() && !is_blank(tail_[at + length])) continue;
-    bool same = true;
-    for (size_t i = 0; same && i < length; ++i) same = upper(tail_[at + i]) == upper(text[i]);
-    if (!same) continue;
+    if (!same_ignoring_case(std::string_view(tail_).substr(at, length), text)) continue;
     std::string spelled;
     for (size_t i = 0; i < length; ++i) spelled += originals_[at + i];
     return spelled;
@@ -107,7 +91,7 @@ std::string CommandLine::original_spelling(const std::string& text) const {
 
 CommandLine::InterpreterTail CommandLine::interpreter_tail(const uint8_t* tail, int length) const {
   const std::string text(reinterpret_cast<const char*>(tail), static_cast<size_t>(std::max(length, 0)));
-  const bool has_switch = text.size() >= 2 && text[0] == '/' && upper(text[1]) == 'C';
+  const bool has_switch = text.size() >= 2 && text[0] == '/' && ascii_upper(text[1]) == 'C';
   const size_t command_at = has_switch ? std::min(text.find_first_not_of(' ', 2), text.size()) : 0;
   return InterpreterTail{text.substr(0, command_at), original_spelling(text.substr(command_at))};
 }

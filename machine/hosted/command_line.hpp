@@ -24,8 +24,7 @@ class CommandLine {
   explicit CommandLine(std::string_view utf8);
   // argv[1] on, joined by single blanks (POSIX): UTF-8, or the character
   // set that `read` reads when there is one.
-  static CommandLine from_arguments(int argc, const char* const* argv);
-  static CommandLine from_arguments(int argc, const char* const* argv, const CharacterReader& read);
+  static CommandLine from_arguments(int argc, const char* const* argv, const CharacterReader& read = {});
 
   // Code page 437.
   const std::string& tail() const { return tail_; }

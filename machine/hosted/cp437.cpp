@@ -42,26 +42,13 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 
 // The UTF-8 form of every glyph, worked out once: the presenter appends
 // thousands of these a frame.
-struct Utf8Glyph {
-  uint8_t length;
-  char bytes[3];
-};
-
-constexpr Utf8Glyph encode(char32_t ch) {
-  if (ch < 0x80) return {1, {static_cast<char>(ch), 0, 0}};
-  if (ch < 0x800) return {2, {static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F)), 0}};
-  return {3,
-          {static_cast<char>(0xE0 | (ch >> 12)), static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
-           static_cast<char>(0x80 | (ch & 0x3F))}};
-}
-
-constexpr std::array<Utf8Glyph, 256> make_utf8_table() {
-  std::array<Utf8Glyph, 256> table{};
-  for (int i = 0; i < 256; ++i) table[i] = encode(kGlyphs[i]);
+constexpr std::array<Utf8Bytes, 256> make_utf8_table() {
+  std::array<Utf8Bytes, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = utf8_bytes(kGlyphs[i]);
   return table;
 }
 
-constexpr std::array<Utf8Glyph, 256> kUtf8 = make_utf8_table();
+constexpr std::array<Utf8Bytes, 256> kUtf8 = make_utf8_table();
 
 // The glyphs outside ASCII, sorted by code point, for the way back.
 using ReverseEntry = std::pair<char32_t, uint8_t>;
@@ -80,7 +67,7 @@ constexpr char32_t kReplacement = U'\uFFFD';
 char32_t cp437_to_unicode(uint8_t byte) { return kGlyphs[byte]; }
 
 void append_utf8(std::string& out, uint8_t byte) {
-  const Utf8Glyph& glyph = kUtf8[byte];
+  const Utf8Bytes& glyph = kUtf8[byte];
   out.append(glyph.bytes, glyph.length);
 }
 

@@ -1,13 +1,36 @@
-// A strict push decoder of UTF-8: one byte at a time in, whole characters
-// out. The only UTF-8 decoder of the hosted machines: arguments, keys and the
-// terminal's screen report all go through it. Overlong forms, surrogates and
-// code points past U+10FFFF are malformed; a sequence cut short counts as one
+// UTF-8 both ways, the only coder of it in the hosted machines: a strict
+// push decoder (arguments, keys and the terminal's screen report all go
+// through it) and the encoder of one character. The decoder takes one byte
+// at a time and gives whole characters; overlong forms, surrogates and code
+// points past U+10FFFF are malformed; a sequence cut short counts as one
 // malformed character and the byte that cut it starts afresh.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kt {
+
+// The UTF-8 form of a character: one to four bytes.
+struct Utf8Bytes {
+  uint8_t length;
+  char bytes[4];
+};
+
+constexpr Utf8Bytes utf8_bytes(char32_t ch) {
+  auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  auto follow = [&](int shift) { return byte(0x80 | (ch >> shift & 0x3F)); };
+  if (ch < 0x80) return {1, {byte(ch), 0, 0, 0}};
+  if (ch < 0x800) return {2, {byte(0xC0 | ch >> 6), follow(0), 0, 0}};
+  if (ch < 0x10000) return {3, {byte(0xE0 | ch >> 12), follow(6), follow(0), 0}};
+  return {4, {byte(0xF0 | ch >> 18), follow(12), follow(6), follow(0)}};
+}
+
+// Appends a character as UTF-8.
+inline void append_code_point(std::string& out, char32_t ch) {
+  const Utf8Bytes utf8 = utf8_bytes(ch);
+  out.append(utf8.bytes, utf8.length);
+}
 
 class Utf8Decoder {
  public:

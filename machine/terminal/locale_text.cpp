@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "machine/hosted/ascii.hpp"
+
 namespace kt {
 namespace {
 
@@ -20,7 +22,7 @@ constexpr size_t kLongestCharacter = 4;  // bytes, in the character sets of loca
 std::string normalised(const char* codeset) {
   std::string name;
   for (const char* at = codeset; *at; ++at)
-    if (*at != '-' && *at != '_') name += static_cast<char>(*at >= 'a' && *at <= 'z' ? *at - 32 : *at);
+    if (*at != '-' && *at != '_') name += ascii_upper(*at);
   return name;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "machine/hosted/cp437.hpp"
+#include "machine/hosted/utf8.hpp"
 #include "machine/terminal/command_output.hpp"
 #include "machine/terminal/rendition.hpp"
 #include "machine/terminal/sgr_pen.hpp"
@@ -57,37 +58,21 @@ constexpr char32_t kDecGraphics[] = {
 
 char32_t line_drawing(char32_t ch) { return ch >= 0x60 && ch <= 0x7E ? kDecGraphics[ch - 0x60] : ch; }
 
-void append_code_point(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | ch >> 6);
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | ch >> 12);
-    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | ch >> 18);
-    out += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 std::string utf8_of(char32_t ch) {
   std::string out;
   append_code_point(out, ch);
   return out;
 }
 
-// Reads one line of a tmux capture into a row of the backdrop.
-class CaptureLine {
+// Reads the lines of a tmux capture into the rows of the backdrop; the pen
+// and the character set carry over from one line to the next.
+class CaptureReader {
  public:
-  CaptureLine(Backdrop& backdrop, SgrPen& pen, bool& line_drawing, int row)
-      : backdrop_(backdrop), pen_(pen), line_drawing_(line_drawing), row_(row) {}
+  explicit CaptureReader(Backdrop& backdrop) : backdrop_(backdrop) {}
 
-  void read(std::string_view line) {
+  void read(std::string_view line, int row) {
+    row_ = row;
+    column_ = 0;
     size_t at = 0;
     while (at < line.size()) {
       if (line[at] == '\x1b') escape(line, ++at);
@@ -105,7 +90,10 @@ class CaptureLine {
     if (kind == '[') {
       const size_t start = at;
       while (at < line.size() && (line[at] < 0x40 || line[at] > 0x7E)) ++at;
-      if (at < line.size() && line[at] == 'm') pen_.apply(line.substr(start, at - start));
+      if (at < line.size() && line[at] == 'm') {
+        pen_.apply(line.substr(start, at - start));
+        pen_changed_ = true;
+      }
       ++at;
     } else if (kind == ']') {
       // OSC (a hyperlink): up to BEL or ESC backslash.
@@ -123,10 +111,15 @@ class CaptureLine {
       column_ += width;
       return;
     }
-    const uint16_t pen = backdrop_.pen(pen_.parameters());
-    const auto page = static_cast<uint16_t>(cp437_from_unicode(ch) | pen_.attribute() << 8);
-    backdrop_.set(row_, column_++, {width == 2 ? Kind::kWide : Kind::kNarrow, pen, page, utf8_of(ch)});
-    if (width == 2) backdrop_.set(row_, column_++, {Kind::kWideRight, pen, page, ""});
+    // The pen's parameters are looked up in the backdrop once a change, not once a cell.
+    if (pen_changed_) {
+      pen_changed_ = false;
+      backdrop_pen_ = backdrop_.pen(pen_.parameters());
+      attribute_ = pen_.attribute();
+    }
+    const auto page = static_cast<uint16_t>(cp437_from_unicode(ch) | attribute_ << 8);
+    backdrop_.set(row_, column_++, {width == 2 ? Kind::kWide : Kind::kNarrow, backdrop_pen_, page, utf8_of(ch)});
+    if (width == 2) backdrop_.set(row_, column_++, {Kind::kWideRight, backdrop_pen_, page, ""});
   }
 
   // A mark joins the character of the cell before it.
@@ -140,9 +133,12 @@ class CaptureLine {
   }
 
   Backdrop& backdrop_;
-  SgrPen& pen_;
-  bool& line_drawing_;
-  int row_;
+  SgrPen pen_;
+  bool pen_changed_ = true;    // since backdrop_pen_ and attribute_ were worked out
+  uint16_t backdrop_pen_ = 0;  // the pen's parameters as the backdrop keeps them
+  uint8_t attribute_ = 0;      // the pen's nearest PC attribute
+  bool line_drawing_ = false;
+  int row_ = 0;
   int column_ = 0;
 };
 
@@ -155,6 +151,19 @@ void for_each_line(const std::string& text, int rows, ReadLine read_line) {
     read_line(std::string_view(text).substr(std::min(at, text.size()), end - std::min(at, text.size())), row);
     at = end + 1;
   }
+}
+
+// The whole contents of the file at `path`; nothing when it cannot be opened.
+std::optional<std::string> file_contents(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char buf[8192];
+  ssize_t got;
+  while ((got = read(fd, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+    if (got > 0) out.append(buf, static_cast<size_t>(got));
+  close(fd);
+  return out;
 }
 
 // --- Which terminal a multiplexer's pane is ------------------------------------------
@@ -172,16 +181,10 @@ bool is_terminal_of(int fd, long leader, const char* path) {
 
 // The parent of process `pid`, from /proc; -1 when it cannot be told.
 long parent_of(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  char buf[512];
-  const ssize_t got = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (got <= 0) return -1;
-  buf[got] = 0;
+  const std::optional<std::string> stat = file_contents("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return -1;
   // "pid (name) state ppid ...": the name may hold anything but ends with the last ')'.
-  const char* after_name = std::strrchr(buf, ')');
+  const char* after_name = std::strrchr(stat->c_str(), ')');
   char state = 0;
   long parent = -1;
   return after_name && std::sscanf(after_name + 1, " %c %ld", &state, &parent) == 2 ? parent : -1;
@@ -249,7 +252,7 @@ class PrivateFile {
   std::optional<std::string> wait_for_lines(int lines, int timeout_ms) const {
     const timespec pause{0, kCopyCheckNs};
     for (long waited = 0; waited <= timeout_ms * 1000000L; waited += kCopyCheckNs) {
-      std::string text = contents();
+      std::string text = file_contents(path_).value_or("");
       if (std::count(text.begin(), text.end(), '\n') >= lines) return text;
       nanosleep(&pause, nullptr);
     }
@@ -257,18 +260,6 @@ class PrivateFile {
   }
 
  private:
-  std::string contents() const {
-    std::string out;
-    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[8192];
-    ssize_t got;
-    while ((got = read(fd, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
-      if (got > 0) out.append(buf, static_cast<size_t>(got));
-    close(fd);
-    return out;
-  }
-
   std::string folder_;
   std::string path_;
 };
@@ -309,18 +300,12 @@ std::optional<ScreenReport> from_linux_console(int fd) {
   if (tty.substr(0, prefix.size()) != prefix) return std::nullopt;
   const std::string_view number = tty.substr(prefix.size());
   if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  const int vcsa = open(("/dev/vcsa" + std::string(number)).c_str(), O_RDONLY | O_CLOEXEC);
-  if (vcsa < 0) return std::nullopt;
-  std::string bytes;
-  char buf[8192];
-  ssize_t got;
-  while ((got = read(vcsa, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
-    if (got > 0) bytes.append(buf, static_cast<size_t>(got));
-  close(vcsa);
-  std::optional<Backdrop> cells = parse_vcsa(bytes);
+  const std::optional<std::string> bytes = file_contents("/dev/vcsa" + std::string(number));
+  if (!bytes) return std::nullopt;
+  std::optional<Backdrop> cells = parse_vcsa(*bytes);
   if (!cells) return std::nullopt;
   // The header's third and fourth bytes: the cursor's column and row, 0-based.
-  return ScreenReport{std::move(*cells), CursorReport{static_cast<uint8_t>(bytes[3]) + 1, static_cast<uint8_t>(bytes[2]) + 1},
+  return ScreenReport{std::move(*cells), CursorReport{static_cast<uint8_t>((*bytes)[3]) + 1, static_cast<uint8_t>((*bytes)[2]) + 1},
                       false};
 }
 
@@ -328,9 +313,8 @@ std::optional<ScreenReport> from_linux_console(int fd) {
 
 Backdrop parse_tmux_capture(const std::string& text, int rows, int columns) {
   Backdrop backdrop(rows, columns);
-  SgrPen pen;
-  bool line_drawing = false;
-  for_each_line(text, rows, [&](std::string_view line, int row) { CaptureLine(backdrop, pen, line_drawing, row).read(line); });
+  CaptureReader reader(backdrop);
+  for_each_line(text, rows, [&](std::string_view line, int row) { reader.read(line, row); });
   return backdrop;
 }
 

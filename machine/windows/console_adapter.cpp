@@ -48,14 +48,18 @@ ConsoleAdapter::~ConsoleAdapter() {
 // --- Where the page lies -------------------------------------------------------------
 
 void ConsoleAdapter::place() {
-  if (placed_) return;
+  ConsoleLines::Geometry g;
+  if (!placed_) place_on_window(g);
+}
+
+bool ConsoleAdapter::place_on_window(ConsoleLines::Geometry& g) {
   placed_ = true;
   lines_.bring_window_to_cursor();
-  ConsoleLines::Geometry g;
-  if (!lines_.geometry(g)) return;
+  if (!lines_.geometry(g)) return false;
   top_line_ = lines_.line_of_row(g.window.Top);
   left_ = g.window.Left;
   found_cursor_ = g.cursor;
+  return true;
 }
 
 ConsoleAdapter::Shown ConsoleAdapter::shown() {
@@ -69,6 +73,12 @@ ConsoleAdapter::Shown ConsoleAdapter::shown() {
   where.rows = std::max(last_row - where.first_row + 1, 0);
   where.columns = std::clamp(g.window.Right - left_ + 1, 0, kColumns);
   return where;
+}
+
+SMALL_RECT ConsoleAdapter::buffer_rect(const Shown& where) const {
+  const SHORT top = static_cast<SHORT>(where.top_row + where.first_row);
+  return SMALL_RECT{static_cast<SHORT>(left_), top, static_cast<SHORT>(left_ + where.columns - 1),
+                    static_cast<SHORT>(top + where.rows - 1)};
 }
 
 std::optional<CursorPos> ConsoleAdapter::page_cell(int column, int row) {
@@ -96,9 +106,7 @@ void ConsoleAdapter::read_in() {
   if (where.rows == 0 || where.columns == 0) return;
   std::vector<CHAR_INFO> cells(static_cast<size_t>(where.rows * where.columns));
   const COORD size{static_cast<SHORT>(where.columns), static_cast<SHORT>(where.rows)};
-  const SHORT top = static_cast<SHORT>(where.top_row + where.first_row);
-  SMALL_RECT rect{static_cast<SHORT>(left_), top, static_cast<SHORT>(left_ + where.columns - 1),
-                  static_cast<SHORT>(top + where.rows - 1)};
+  SMALL_RECT rect = buffer_rect(where);
   if (!ReadConsoleOutputW(output_, cells.data(), size, COORD{0, 0}, &rect)) return;
   for (int row = 0; row < where.rows; ++row) {
     for (int column = 0; column < where.columns; ++column) {
@@ -195,9 +203,7 @@ void ConsoleAdapter::save_screen() {
   saved_screen_.taken = true;
   read_in();
   const Shown where = shown();
-  const SHORT top = static_cast<SHORT>(where.top_row + where.first_row);
-  saved_screen_.rect = SMALL_RECT{static_cast<SHORT>(left_), top, static_cast<SHORT>(left_ + where.columns - 1),
-                                  static_cast<SHORT>(top + where.rows - 1)};
+  saved_screen_.rect = buffer_rect(where);
   for (int row = where.first_row; row < where.first_row + where.rows; ++row) {
     const auto first = found_.begin() + row * kColumns;
     saved_screen_.cells.insert(saved_screen_.cells.end(), first, first + where.columns);
@@ -282,14 +288,10 @@ CursorPos ConsoleAdapter::cursor() {
   if (cursor_known_ || !present()) return pc_.cursor();
   cursor_known_ = true;
   flush();
-  placed_ = true;
-  lines_.bring_window_to_cursor();
   ConsoleLines::Geometry g;
-  if (!lines_.geometry(g)) return pc_.cursor();
+  if (!place_on_window(g)) return pc_.cursor();
   const int top_row = std::max<int>(g.window.Top, g.cursor.Y - kLowestPrintRow);
   top_line_ = lines_.line_of_row(top_row);
-  left_ = g.window.Left;
-  found_cursor_ = g.cursor;
   read_ = false;
   const CursorPos at{static_cast<uint8_t>(g.cursor.Y - top_row),
                      static_cast<uint8_t>(std::clamp(g.cursor.X - left_, 0, kColumns - 1))};
@@ -379,9 +381,7 @@ void ConsoleAdapter::write_cursor() {
 
 void ConsoleAdapter::flush() {
   if (!present()) return;
-  save_screen();
-  resolve_clear();
-  write_cells();
+  write_page();
   write_cursor();
 }
 
@@ -389,7 +389,10 @@ void ConsoleAdapter::flush() {
 // cursor need not, the printing moves it.
 void ConsoleAdapter::write_before_run() {
   run_written_ = true;
-  if (!present()) return;
+  if (present()) write_page();
+}
+
+void ConsoleAdapter::write_page() {
   save_screen();
   resolve_clear();
   write_cells();

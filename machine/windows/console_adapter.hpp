@@ -92,7 +92,12 @@ class ConsoleAdapter {
 
   // Page 0 placed at the window's top-left, if it has no place yet.
   void place();
+  // Page 0 placed at the top-left of the window, brought to the cursor
+  // first; `g` is the console's geometry then (false: it has none).
+  bool place_on_window(ConsoleLines::Geometry& g);
   Shown shown();
+  // The cells of the console's buffer that the shown part lies on.
+  SMALL_RECT buffer_rect(const Shown& where) const;
   bool on_page(uint16_t segment, uint16_t offset, int bytes) const;
   void read_in();  // the console's cells, where the program has not written
   void mark(uint16_t segment, uint16_t offset, int bytes);
@@ -102,6 +107,9 @@ class ConsoleAdapter {
   void write_cells();
   void write_cursor();
   void write_before_run();
+  // The cells written since the last flush, after the screen as found is
+  // saved and a pending clear has made its room.
+  void write_page();
 
   // A cleared page: what the window shows goes up into the scroll-back first
   // (not when the screen will be put back), and the page is the window's.

@@ -20,11 +20,7 @@ bool PrintRun::cell(int row, int column, uint16_t value) {
   if (!following_) return false;
   // Past column 80 a character goes to the next row's first column; from
   // row 24 on, the scroll that makes that row came first.
-  if (column_ == kColumns && row_ < kLastScrolledRow && row == row_ + 1 && column == 0) {
-    steps_.push_back({Step::Kind::kNewLine, static_cast<uint16_t>(attribute_ << 8)});
-    row_ = row;
-    column_ = 0;
-  }
+  if (column_ == kColumns && row_ < kLastScrolledRow && row == row_ + 1 && column == 0) add_new_line(attribute_, row);
   if (row != row_ || column != column_) {
     end();
     return false;
@@ -41,10 +37,14 @@ bool PrintRun::scroll(int top, int left, int bottom, int right, int lines, uint8
     end();
     return false;
   }
-  steps_.push_back({Step::Kind::kNewLine, static_cast<uint16_t>(attribute << 8)});
-  row_ = kLastScrolledRow;
-  column_ = 0;
+  add_new_line(attribute, kLastScrolledRow);
   return true;
+}
+
+void PrintRun::add_new_line(uint8_t attribute, int row) {
+  steps_.push_back({Step::Kind::kNewLine, static_cast<uint16_t>(attribute << 8)});
+  row_ = row;
+  column_ = 0;
 }
 
 std::optional<std::vector<PrintRun::Step>> PrintRun::placed(CursorPos at) {
@@ -55,10 +55,8 @@ std::optional<std::vector<PrintRun::Step>> PrintRun::placed(CursorPos at) {
     if (at.row == row_ && at.column == shown_column) {
       printed = std::move(steps_);
     } else if (at.row == row_ + 1 && at.row <= kLastScrolledRow && at.column == 0) {
-      steps_.push_back({Step::Kind::kNewLine, static_cast<uint16_t>(attribute_ << 8)});
+      add_new_line(attribute_, at.row);
       printed = std::move(steps_);
-      row_ = at.row;
-      column_ = 0;
     }
   }
   steps_.clear();

@@ -45,6 +45,9 @@ class PrintRun {
   static constexpr int kColumns = 80;
   static constexpr int kLastScrolledRow = 23;  // row 24, the bottom of the rows that scroll
 
+  // A new line step, its blanks in `attribute`: printing goes on at `row`'s start.
+  void add_new_line(uint8_t attribute, int row);
+
   bool following_ = false;  // a placement started the run and nothing ended it
   int row_ = 0;             // where the next printed character goes;
   int column_ = 0;          // column 80 after a character in the last column

@@ -1,10 +1,10 @@
 #include "machine/windows/windows_machine.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "machine/hosted/ascii.hpp"
 #include "machine/hosted/clock.hpp"
 #include "machine/hosted/environment_value.hpp"
 #include "machine/windows/child_process.hpp"
@@ -48,9 +48,7 @@ OutputText redirected_output_text() {
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char a, char b) { return upper(a) == upper(b); });
+  return same_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "tests/dos/read_file.hpp"
 
 namespace {
 
@@ -96,18 +96,12 @@ int on_interrupt(x86emu_t* emu, u8 number, unsigned /*type*/) {
   return 1;
 }
 
-bool load(const char* path, std::vector<unsigned char>& image) {
-  std::ifstream in(path, std::ios::binary);
-  image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return in.good() || in.eof();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<unsigned char> image;
+  const std::optional<std::string> image = argc == 4 ? read_file(argv[1]) : std::nullopt;
   const std::string cpu = argc == 4 ? argv[3] : "";
-  if (argc != 4 || !load(argv[1], image) || image.empty() || (cpu != "8086" && cpu != "286" && cpu != "386")) {
+  if (!image || image->empty() || (cpu != "8086" && cpu != "286" && cpu != "386")) {
     std::fprintf(stderr, "usage: cpu_model PROGRAM.COM FIRST_386_ADDRESS 8086|286|386\n");
     return 2;
   }
@@ -115,8 +109,9 @@ int main(int argc, char** argv) {
   run.first_386_address = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 16));
 
   x86emu_t* emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
-  for (size_t i = 0; i < image.size(); ++i) {
-    x86emu_write_byte_noperm(emu, linear(kSegment, kEntry + static_cast<unsigned>(i)), image[i]);
+  for (size_t i = 0; i < image->size(); ++i) {
+    const auto byte = static_cast<unsigned char>((*image)[i]);
+    x86emu_write_byte_noperm(emu, linear(kSegment, kEntry + static_cast<unsigned>(i)), byte);
   }
   for (sel_t* segment : {emu->x86.R_CS_SEL, emu->x86.R_DS_SEL, emu->x86.R_ES_SEL, emu->x86.R_SS_SEL}) {
     x86emu_set_seg_register(emu, segment, kSegment);

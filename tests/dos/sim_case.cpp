@@ -17,8 +17,7 @@
 //   sim_case show DUMP
 //       Prints the characters of a screen dump, row by row.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "delayexec/tamsel.hpp"
 #include "machine/sim/sim_machine.hpp"
 #include "menu/korvel.hpp"
+#include "tests/dos/read_file.hpp"
 
 namespace {
 
@@ -44,20 +44,13 @@ struct ScreenDump {
   uint16_t shape = 0;
 };
 
-bool read_file(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
 bool read_dump(const std::string& path, ScreenDump& dump) {
-  std::string bytes;
-  if (!read_file(path, bytes) || bytes.size() != 2 * kCells + 4) {
+  const std::optional<std::string> bytes = read_file(path);
+  if (!bytes || bytes->size() != 2 * kCells + 4) {
     std::fprintf(stderr, "sim_case: %s is not a screen dump\n", path.c_str());
     return false;
   }
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  auto byte = [&](size_t i) { return static_cast<uint8_t>((*bytes)[i]); };
   for (int i = 0; i < kCells; ++i) dump.cells[i] = static_cast<uint16_t>(byte(2 * i) | byte(2 * i + 1) << 8);
   dump.cursor = CursorPos{byte(2 * kCells), byte(2 * kCells + 1)};
   dump.shape = static_cast<uint16_t>(byte(2 * kCells + 2) | byte(2 * kCells + 3) << 8);
@@ -200,9 +193,9 @@ int run_case(const Case& c) {
   for (uint16_t key : c.keys) sim.add_key(key);
   for (size_t i = 0; i < c.later.size(); ++i) add_later(sim, sim.now_ms() + i + 1, c.later[i]);
   if (!c.stdin_file.empty()) {
-    std::string bytes;
-    if (!read_file(c.stdin_file, bytes)) return 2;
-    sim.redirect_stdin(bytes);
+    const std::optional<std::string> bytes = read_file(c.stdin_file);
+    if (!bytes) return 2;
+    sim.redirect_stdin(*bytes);
   }
   std::string child_output = c.child_prints + "\r\n";
   sim.on_run([&](SimMachine& machine) {

@@ -315,6 +315,8 @@ read -r _ ticks _ wrapped _ waiting _ break_checking < <(text PAUSE.TXT) || true
 check "a key ends the pause early" 1 "$(( ${ticks:-999} >= 9 && ${ticks:-999} < 40 ))"
 check "the key is left in the buffer" "$((0x${key_code[A]}))" "${waiting:-none}"
 check "the next program reads the key (CHOICE answers A)" 1 "$(text CHOICE.ST)"
+
+# Break checking, which the pause probe read while it ran, and BREAK after it.
 check "break checking is off while a program runs" 0 "${break_checking:-none}"
 check "break checking is put back at the end" "BREAK is on" "$(text BREAK.TXT)"
 
@@ -322,7 +324,9 @@ read -r _ ticks _ wrapped _ < <(text MIDNIGHT.TXT) || true
 check "a pause across midnight lasts its 18 ticks" 1 "$(( ${ticks:-999} >= 18 && ${ticks:-999} < 25 ))"
 check "the BIOS count restarted at midnight during it" 1 "${wrapped:-none}"
 
+# Before DOS 2.10 the programs end at once.
 check "DOS 2.0: the version message" "|Requires DOS 2.10 or later" "$(text VER20.TXT | paste -sd'|')"
+check "DOS 1: the end without a message" "" "$(text VER10.TXT)"
 
 # tamsel's waits.
 clock_lines() { text "$1" | grep -E '^[0-9]{2}:[0-9]{2}:[0-9]{2}$' || true; }
@@ -361,6 +365,5 @@ check "minute phase on the console: row 1 at 10:59:00, row 2 empty" "10:59:00  S
 attribute_at() { od -An -tx1 -j$((2 * (($2 - 1) * 80 + $3 - 1) + 1)) -N1 "$drive/$1" | tr -d ' '; }
 check "monochrome adapter: window 07h (normal), bar 70h (reverse video)" "07 07 70 07" \
   "$(attribute_at MONOPICK.AFT 5 9) $(attribute_at MONOPICK.AFT 6 10) $(attribute_at MONOPICK.AFT 7 10) $(attribute_at MONOPICK.AFT 8 12)"
-check "DOS 1: the end without a message" "" "$(text VER10.TXT)"
 
 end_suite

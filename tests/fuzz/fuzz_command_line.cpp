@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/split_args.hpp"
 #include "menu/korvel.hpp"
 #include "machine/sim/sim_machine.hpp"
@@ -34,7 +35,7 @@ std::vector<std::string> plain_words(const std::string& tail) {
     }
     if (!in_word) words.emplace_back();
     in_word = true;
-    words.back() += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    words.back() += ascii_upper(c);
   }
   return words;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/hosted/utf8.hpp"
 #include "machine/terminal/screen_report.hpp"
 
 namespace {
@@ -56,8 +57,8 @@ void tmux_capture(const std::string& text, int rows, int columns) {
 
 // Latin-1 as UTF-8.
 std::string latin1(uint8_t byte) {
-  if (byte < 0x80) return std::string(1, static_cast<char>(byte));
-  return {static_cast<char>(0xC0 | byte >> 6), static_cast<char>(0x80 | (byte & 0x3F))};
+  const Utf8Bytes utf8 = utf8_bytes(byte);
+  return std::string(utf8.bytes, utf8.length);
 }
 
 void hardcopy(const std::string& text, int rows, int columns) {

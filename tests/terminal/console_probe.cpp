@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/console.hpp"
 #include "machine/hosted/cp437.hpp"
 #include "machine/terminal/terminal_machine.hpp"
@@ -52,9 +53,7 @@ Text text_of(Runtime& rt, const std::string& cp437) {
 Text utf8_text(Runtime& rt, const char* utf8) { return text_of(rt, kt::utf8_to_cp437(utf8)); }
 
 std::string upper_cased(std::string word) {
-  for (char& c : word) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : word) c = kt::ascii_upper(c);
   return word;
 }
 

@@ -16,12 +16,11 @@ import fcntl
 import os
 import select
 import signal
-import struct
 import sys
 import termios
 import time
 
-from suite_checks import check, end_suite
+from suite_checks import check, end_suite, program_environment, pseudo_terminal, read_some
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin")
 PATIENCE_S = 20  # far beyond any case; only a fault waits this long
@@ -40,12 +39,9 @@ class Job:
     reports the status."""
 
     def __init__(self, argv, front, disowned, ignore_hup=False, env=None, workdir="."):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.master, slave = pseudo_terminal()
         self.report_r, report_w = os.pipe()
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
-                       "LANG": "C.UTF-8", "HOME": os.environ.get("HOME", "/")}
-        environment.update(env or {})
+        environment = program_environment(env)
         self.leader = os.fork()
         if self.leader == 0:
             try:
@@ -107,10 +103,7 @@ class Job:
             ready, _, _ = select.select([self.master], [], [], 0.02)
             if not ready:
                 continue
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                return
+            chunk = read_some(self.master)
             if not chunk:
                 return
             self.output += chunk

@@ -75,6 +75,14 @@ wait_idle() {
 # The pid of the program the pane's shell runs in the foreground.
 foreground_pid() { ps -o pid= --ppid "$(pane '#{pane_pid}')" | tr -d ' ' | head -n 1; }
 
+# The state of process PID as ps shows it (S, R, T...), empty once it is gone.
+state_of() { ps -o stat= -p "$1" 2>/dev/null | tr -d ' '; }
+
+# The modes of the pane's terminal, as stty shows them; in_raw_mode: whether a
+# program has it in raw mode.
+tty_modes() { stty -a -F "$(pane '#{pane_tty}')"; }
+in_raw_mode() { tty_modes | grep -q -- '-icanon'; }
+
 # session_pgrep SESSION ARGS...: pgrep among the processes whose terminal is
 # that session's pane (other work on this machine runs the same programs).
 session_pgrep() {

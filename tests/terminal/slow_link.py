@@ -11,12 +11,11 @@ measured (figures, not limits: a busy machine is slower).
 import fcntl
 import os
 import select
-import struct
 import sys
 import termios
 import time
 
-from suite_checks import check, end_suite
+from suite_checks import check, end_suite, program_environment, pseudo_terminal, read_some
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else "build/bin"
 QUESTION = b"\x1b[6n"
@@ -28,11 +27,8 @@ class Session:
     terminal; the harness types on the other side and answers questions."""
 
     def __init__(self, argv, env=None, answer_after=0.0, answer_row=10, rows=25, columns=80):
-        self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
-                       "LANG": "C.UTF-8", "HOME": os.environ.get("HOME", "/")}
-        environment.update(env or {})
+        self.master, self.slave = pseudo_terminal(rows, columns)
+        environment = program_environment(env)
         self.started = time.monotonic()
         self.pid = os.fork()
         if self.pid == 0:
@@ -68,10 +64,7 @@ class Session:
             # A short wait at most: the end of the program shows only in waitpid.
             ready, _, _ = select.select([self.master], [], [], max(0.0, min([left, POLL_S] + due)))
             if ready:
-                try:
-                    chunk = os.read(self.master, 65536)
-                except OSError:
-                    chunk = b""
+                chunk = read_some(self.master)
                 asked = (self.output[-3:] + chunk).count(QUESTION) - self.output[-3:].count(QUESTION)
                 self.output += chunk
                 self.arrivals.append((self.now(), len(self.output)))
@@ -92,10 +85,7 @@ class Session:
     def read_rest(self):
         """What the program wrote just before it ended, still on its way."""
         while select.select([self.master], [], [], POLL_S)[0]:
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                break
+            chunk = read_some(self.master)
             if not chunk:
                 break
             self.output += chunk
@@ -123,13 +113,7 @@ class Session:
         time.sleep(0.05)
         fcntl.fcntl(self.slave, fcntl.F_SETFL, os.O_NONBLOCK)
         data = b""
-        while True:
-            try:
-                chunk = os.read(self.slave, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
+        while chunk := read_some(self.slave):
             data += chunk
         os.close(self.slave)
         os.close(self.master)

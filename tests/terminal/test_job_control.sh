@@ -37,8 +37,6 @@ program_command() {
   esac
 }
 pid_of() { pane_pgrep -n -x "$1"; }
-tty_modes() { stty -a -F "$(pane '#{pane_tty}')"; }
-raw() { tty_modes | grep -q -- '-icanon'; }
 # Rows that show tamsel's clock (alone, or over the standby line).
 clock_rows() { screen | grep -cE '^10:5[89]:[0-9]{2}( |$)' || true; }
 # Waits until tamsel's clock reads later than HH:MM:SS.
@@ -58,8 +56,8 @@ modes_now() {
 # alone on row 1, over the standby line, every other line cleared.
 in_front() {  # PROGRAM WHAT
   case $1 in
-    korvel) within 10 eval 'screen | grep -q "┌\[FRUIT\]" && raw' ;;
-    tamsel) within 10 eval '[ "$(clock_rows)" = 1 ] && row 1 | grep -qE "^10:5[89]:[0-9]{2}  Standby" && raw' ;;
+    korvel) within 10 eval 'screen | grep -q "┌\[FRUIT\]" && in_raw_mode' ;;
+    tamsel) within 10 eval '[ "$(clock_rows)" = 1 ] && row 1 | grep -qE "^10:5[89]:[0-9]{2}  Standby" && in_raw_mode' ;;
   esac || fail "$1, $2: its screen is not drawn in front"
 }
 # Brings the program in front to its end and checks what the screen shows
@@ -117,7 +115,7 @@ case_stop_bg_fg() {
   check "$p, Ctrl-Z: the modes, the main screen and the cursor the shell's" "|0 1" \
     "$(diff before stopped)|$(pane '#{alternate_on} #{cursor_flag}')"
   send "bg"
-  within 5 eval '[[ $(ps -o stat= -p "$(pid_of "$p")") == [SR]* ]]' || fail "$p, bg: not running"
+  within 5 eval '[[ $(state_of "$(pid_of "$p")") == [SR]* ]]' || fail "$p, bg: not running"
   modes_now running
   check "$p, bg: the modes untouched" "" "$(diff before running)"
   if [ "$p" = tamsel ]; then
@@ -225,7 +223,7 @@ case_pipeline_twice() {
     rm -f rc
     send "clear; ./korvel 10 12 apple banana | ./korvel 40 12 cherry date; echo \$? >rc"
     within 10 eval 'screen | grep -q APPLE && screen | grep -q CHERRY' || fail "korvel | korvel, round $round: menus missing"
-    within 5 raw
+    within 5 in_raw_mode
     press Enter
     within 5 test -s rc || fail "korvel | korvel, round $round: still running"
     wait_idle

@@ -24,9 +24,6 @@ chmod +x "$WORK/Run-Me.sh" "$WORK/Sleep.sh"
 # is always reached at once, on the real clock.
 at() { echo "env -u COMSPEC $(shifted_clock "$1") $tamsel"; }
 
-state_of() { ps -o stat= -p "$1" 2>/dev/null | tr -d ' '; }
-tty_modes() { stty -a -F "$(pane '#{pane_tty}')"; }
-
 # Which rows of the screen match the extended regular expression, 1-based.
 rows_matching() { screen | { grep -nE -- "$1" || true; } | cut -d: -f1 | paste -sd ' '; }
 
@@ -69,7 +66,7 @@ wait_for '^written'
 check "waiting in the background: not stopped, modes untouched" "S|" \
   "$(state_of "$(cat "$WORK/bg.pid")" | cut -c1)|$(cd "$WORK" && diff before during)"
 send "fg"
-within 5 eval '[ "$(tty_modes | grep -c -- "-icanon")" = 1 ]' || fail "fg: the program did not take the terminal"
+within 5 in_raw_mode || fail "fg: the program did not take the terminal"
 press z
 wait_for '^key 7A' || fail "fg: a key did not end the pause, or did not stay for the next read"
 press C-c
@@ -124,7 +121,7 @@ for round in 1 2 3; do
     "$(state_of "$kpid" | cut -c1) $(pane '#{cursor_flag}') $(pane '#{alternate_on}')"
   send "fg"
   within 5 eval '[ "$(state_of "$kpid" | cut -c1)" = S ]' || fail "script, round $round: still stopped after fg"
-  within 5 eval '[ "$(tty_modes | grep -o -- "-icanon")" = -icanon ]' || fail "script, round $round: not raw after fg"
+  within 5 in_raw_mode || fail "script, round $round: not raw after fg"
   press Down Enter
   wait_for '^rc='
   check "script, round $round: Down and Enter reached the menu" "rc=2" "$(screen | grep -o '^rc=[0-9]*')"

@@ -33,7 +33,7 @@ check_ended() {
 start_pane
 start_probe key
 check "while the probe runs: cursor hidden, alternate screen" "0 1" "$(pane '#{cursor_flag} #{alternate_on}')"
-check "while the probe runs: raw mode" "1" "$(stty -a -F "$(pane '#{pane_tty}')" | grep -c -- '-icanon')"
+check "while the probe runs: raw mode" "1" "$(tty_modes | grep -c -- '-icanon')"
 press q
 check_ended "normal end" 0
 

@@ -1,6 +1,6 @@
 // Page 0 of the emulated adapter written as the programs write it, for the
-// presenter's tests: text in an attribute, a korvel-like menu, and the whole
-// page saved and put back.
+// presenter's tests and benchmark: text in an attribute, a korvel-like menu,
+// and the whole page saved and put back.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/hosted/utf8.hpp"
+
 namespace kt {
 namespace {
 
@@ -33,6 +35,20 @@ TEST(Cp437, Utf8Lengths) {
     std::string utf8;
     append_utf8(utf8, byte);
     EXPECT_EQ(utf8.size(), length) << std::hex << int{byte};
+  }
+}
+
+TEST(Utf8, EncodedInOneToFourBytesAndDecodedBack) {
+  const std::pair<char32_t, std::string> cases[] = {
+      {U'A', "A"}, {U'\u00E9', "\xC3\xA9"}, {U'\u07FF', "\xDF\xBF"}, {U'\u2554', "\xE2\x95\x94"},
+      {U'\uFFFD', "\xEF\xBF\xBD"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}, {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [ch, utf8] : cases) {
+    std::string out;
+    append_code_point(out, ch);
+    EXPECT_EQ(out, utf8) << std::hex << static_cast<uint32_t>(ch);
+    size_t at = 0;
+    EXPECT_EQ(decode_utf8(out, at), ch);
   }
 }
 

@@ -46,7 +46,6 @@ class Pty {
   Pty& operator=(const Pty&) = delete;
 
   int slave() const { return slave_; }
-  int master() const { return master_; }
   std::string name() const { return ptsname(master_); }
 
   // Bytes as the user's keyboard or the terminal's answers send them; back
@@ -69,30 +68,9 @@ class Pty {
   }
 
   // What was written to the terminal, waiting for the first of it a while.
-  std::string written() const {
-    std::string out;
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, out.empty() ? kPatienceMs : 0) > 0) {
-      char buf[256];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
-
+  std::string written() const { return read_written(kPatienceMs); }
   // What was written to the terminal by now, without waiting.
-  std::string written_now() const {
-    std::string out;
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-      char buf[256];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
+  std::string written_now() const { return read_written(0); }
 
   // The terminal goes away, as when its window is closed.
   void hang_up() {
@@ -101,6 +79,19 @@ class Pty {
   }
 
  private:
+  // What the master side has to read, waiting up to `first_ms` for the first of it.
+  std::string read_written(int first_ms) const {
+    std::string out;
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, out.empty() ? first_ms : 0) > 0 && (p.revents & POLLIN)) {
+      char buf[256];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
   int master_ = -1;
   int slave_ = -1;
 };

@@ -2,26 +2,10 @@
 
 #include <algorithm>
 
+#include "machine/hosted/utf8.hpp"
+
 namespace kt::test {
 namespace {
-
-void append_utf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
 
 // What the DEC special graphics set draws for the characters the presenter
 // uses: corners, lines, tees, the cross, the checkerboard and the block.
@@ -87,7 +71,7 @@ void VtGrid::resize(int rows, int columns, char32_t fill) {
 std::string VtGrid::row_text(int row) const {
   std::string out;
   for (int column = 0; column < columns_; ++column)
-    if (at(row, column).ch != kRightHalf) append_utf8(out, at(row, column).ch);
+    if (at(row, column).ch != kRightHalf) append_code_point(out, at(row, column).ch);
   return out;
 }
 

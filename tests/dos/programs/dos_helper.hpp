@@ -1,6 +1,6 @@
 // What the small test and benchmark programs for DOS share: the words of the
-// command tail, numbers in and out, ending, writing a whole file, and
-// staying resident with a hook on an interrupt.
+// command tail, numbers in and out, keys stored as typed, ending, writing a
+// whole file, and staying resident with a hook on an interrupt.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,15 @@ inline uint32_t parse_number(const char* word, uint32_t base) {
     value = value * base + digit;
   }
   return value;
+}
+
+// Stores a key (scan code << 8 | character) in the BIOS keyboard buffer, as
+// if typed (INT 16h AH=05h); false when the buffer is full.
+inline bool stuff_key(uint16_t key) {
+  Registers r{0x0500};
+  r.cx = key;
+  keyboard_call(r);
+  return (r.ax & 0xFF) == 0;
 }
 
 // `value` in decimal, NUL-terminated, into `out`.

@@ -26,14 +26,6 @@ using namespace kt::dos;
 
 constexpr int kMaxKeys = 16;
 
-bool stuff(uint16_t key) {
-  Registers r;
-  r.ax = 0x0500;
-  r.cx = key;
-  keyboard_call(r);
-  return (r.ax & 0xFF) == 0;
-}
-
 // A KEYS /W resident is this very program: its handler's code and data lie
 // at the same offsets of the segment that the timer's vector names.
 void stop_resident_presses() {
@@ -87,7 +79,7 @@ extern "C" [[noreturn]] void dos_main() {
     stay_resident();
   }
   for (int i = 0; i < count; ++i) {
-    if (!stuff(key_timer_keys[i])) end_program(1);
+    if (!stuff_key(key_timer_keys[i])) end_program(1);
   }
   end_program(0);
 }

@@ -40,9 +40,7 @@ namespace {
 using namespace kt;
 using namespace kt::dos;
 
-constexpr uint8_t kMouseVector = 0x33;
 constexpr int kMaxEvents = 24;
-constexpr uint16_t kBiosBufferHead = 0x1A;
 constexpr uint16_t kWheel = 0xFFFF;  // the "button" of a wheel step
 constexpr uint16_t kKey = 0xFFFE;
 
@@ -66,9 +64,7 @@ const Event* due(uint16_t button) {
   if (resets == 0 || key_waiting() || next_event == events) return nullptr;
   const Event& event = script[next_event];
   if (event.button == kKey) {
-    Registers r{0x0500};
-    r.cx = event.x;
-    keyboard_call(r);
+    stuff_key(event.x);
     ++next_event;
     return nullptr;
   }
