@@ -26,13 +26,15 @@ struct CursorPos {
 inline constexpr uint16_t kCursorHidden = 0x2000;
 
 // What the mouse did, at a text cell (0-based, row first): a button let go
-// (a click) or the wheel turned one step.
+// (a click) or the wheel turned one step. A cell that is not on the page
+// (a terminal or a console window larger than it) is kOffPage.
 struct MouseEvent {
   enum class Kind : uint8_t { kLeftRelease, kOtherRelease, kWheelUp, kWheelDown };
   Kind kind;
   uint8_t row;
   uint8_t column;
 };
+inline constexpr uint8_t kOffPage = 0xFF;
 
 // A place in the program's code, as the fatal error report shows it.
 struct CodePlace {

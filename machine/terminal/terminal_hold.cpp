@@ -52,20 +52,30 @@ void TerminalHold::need_restore() {
 void TerminalHold::need_mouse(bool wanted) {
   mouse_wanted_ = wanted;
   if (drawing()) tty_.write_screen(switch_mouse());
+  drain_mouse();
   update_rescue();
 }
 
 std::string TerminalHold::switch_mouse() {
   const bool wanted = mouse_wanted_ && drawing() && tty_.keys_from_screen();
   if (wanted == mouse_on_) return {};
-  mouse_on_ = wanted;
-  return wanted ? kMouseOn : kMouseOff;
+  if (!wanted) return mouse_off();
+  mouse_on_ = true;
+  return kMouseOn;
 }
 
 std::string TerminalHold::mouse_off() {
   if (!mouse_on_) return {};
   mouse_on_ = false;
+  mouse_drain_due_ = true;
   return kMouseOff;
+}
+
+void TerminalHold::drain_mouse() {
+  if (!mouse_drain_due_) return;
+  mouse_drain_due_ = false;
+  // Only in front: the reports of a terminal the shell has taken are the shell's.
+  if (tty_.front() == Front::kOurs) input_.drain_mouse();
 }
 
 Hold TerminalHold::wanted() const {
@@ -144,6 +154,7 @@ bool TerminalHold::alternate_screen_works() {
 // --- Leaving ----------------------------------------------------------------------
 
 void TerminalHold::leave_modes() {
+  drain_mouse();
   if (tty_.front() == Front::kOurs) input_.settle();
   tty_.give_back();
   input_.set_signal_keys({});

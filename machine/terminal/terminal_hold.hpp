@@ -139,8 +139,10 @@ class TerminalHold {
   // The bytes that switch the terminal's mouse reporting to what the state
   // calls for; none when it is so already.
   std::string switch_mouse();
-  // The bytes that switch the reporting off, when it is on.
+  // The bytes that switch the reporting off, when it is on; once they are
+  // written, drain_mouse() reads what the terminal reported before.
   std::string mouse_off();
+  void drain_mouse();
   void update_rescue();
 
   Tty& tty_;
@@ -156,6 +158,7 @@ class TerminalHold {
   bool restore_decided_ = false;
   bool mouse_wanted_ = false;
   bool mouse_on_ = false;  // the terminal was asked to report the mouse
+  bool mouse_drain_due_ = false;
   bool rescue_armed_ = false;
   std::string armed_rescue_;
 };

@@ -152,6 +152,14 @@ std::vector<CursorReport> TerminalInput::ask(std::string_view question, size_t a
   return got;
 }
 
+void TerminalInput::drain_mouse() {
+  const bool wanted = mouse_wanted_;
+  mouse_wanted_ = false;
+  drop_unwanted_mouse();
+  ask(kCursorQuestion, 1);
+  mouse_wanted_ = wanted;
+}
+
 std::optional<CursorReport> TerminalInput::ask_cursor() {
   std::vector<CursorReport> got = ask(kCursorQuestion, 1);
   if (got.empty()) return std::nullopt;

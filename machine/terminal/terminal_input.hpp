@@ -82,6 +82,11 @@ class TerminalInput {
   void want_mouse(bool wanted);
   bool has_mouse_event() const { return decoder_.has_mouse_event(); }
   MouseEvent take_mouse_event() { return decoder_.take_mouse_event(); }
+  // The terminal has just been told to stop reporting the mouse: reports it
+  // sent before (a second click, a slow link's) may still be on their way.
+  // Asks where the cursor is, whose answer comes behind them, and reads up
+  // to it, dropping every report; keys that come meanwhile are kept.
+  void drain_mouse();
   // Keys that went down: those decoded, and those typed ahead but not read.
   uint32_t key_presses() const { return decoder_.keys_decoded() + typed_ahead_presses_; }
 

@@ -252,6 +252,9 @@ bool TerminalMachine::take_mouse_event(MouseEvent& event) {
   act_on_signals();
   if (!input_.has_mouse_event()) return false;
   event = input_.take_mouse_event();
+  // The page is the terminal's top-left 80 x 25 cells: a click beyond them
+  // is on none of the page's cells.
+  if (event.row >= EmulatedPc::kRows || event.column >= EmulatedPc::kColumns) event.row = event.column = kOffPage;
   return true;
 }
 

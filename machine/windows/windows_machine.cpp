@@ -16,8 +16,6 @@ namespace {
 
 // The status Windows gives a console program that Ctrl-C or Ctrl-Break ends.
 constexpr UINT kControlCExit = 0xC000013A;
-// The row and column of a click on no cell of the page: beyond any menu.
-constexpr uint8_t kOffPage = 0xFF;
 
 std::atomic<WindowsMachine*> the_machine{nullptr};
 

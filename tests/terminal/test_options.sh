@@ -110,6 +110,18 @@ send "echo rc=\$?"
 wait_for '^rc='
 check "the click after fg picks; the end leaves no reporting" "rc=2 00" "$(screen | grep -o '^rc=[0-9]*') $(flags)"
 
+# A double click: the first picks; the second, already on its way when
+# reporting stops, never reaches the shell.
+start_pane
+send "KORVEL_OPTIONS=MOUSE $MENU; echo rc=\$?"
+wait_for 'APPLE'
+t send-keys -t "$PANE" -l "$(sgr_click 0 13 8)$(sgr_click 0 13 8)"
+wait_for '^rc='
+send "echo next"
+wait_for '^next'
+check "a double click: the first picks, nothing reaches the shell" "rc=3|\$ echo next|0" \
+  "$(screen | grep -o '^rc=[0-9]*')|$(screen | grep '^\$ .')|$(screen | grep -c ';13;8')"
+
 for signal in INT TERM HUP; do
   launch "sig$signal" "KORVEL_OPTIONS=MOUSE $MENU"
   wait_pane_row "sig$signal" 6 'APPLE'

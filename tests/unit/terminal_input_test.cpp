@@ -187,6 +187,23 @@ TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
   EXPECT_FALSE(t.input.has_mouse_event());
 }
 
+// Reporting switched off as the menu ends (once: a second click over a slow
+// link was typed into the shell): what the terminal reported before it took
+// the switch is read and dropped up to the answer of a question asked after
+// it; a key among them stays a key.
+TEST(TerminalInput, ReportsOnTheirWayWhenReportingStopsAreDropped) {
+  Terminal t;
+  t.input.want_mouse(true);
+  t.clock.at(100, "\x1b[<0;3;2M");
+  t.clock.at(200, "\x1b[<0;3;2ma\x1b[12;1R");
+  t.input.want_mouse(false);
+  t.input.drain_mouse();
+  EXPECT_EQ(t.clock.now_ms(), 200u);
+  EXPECT_FALSE(t.input.has_mouse_event());
+  EXPECT_EQ(t.ready_keys(), Keys{0x1E61});
+  EXPECT_EQ(t.pty.written_now(), "\x1b[6n");
+}
+
 TEST(TerminalInput, SignalKeysComeInTheirTurn) {
   Terminal t;
   t.input.set_signal_keys({0x03, 0x1C, 0x1A});
