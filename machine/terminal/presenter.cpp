@@ -1,6 +1,7 @@
 #include "machine/terminal/presenter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kt {
 namespace {
@@ -37,7 +38,7 @@ void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_us
   backdrop_ = std::move(backdrop);
   alternate_in_use_ = alternate_in_use;
   note_start_values();
-  fill_page_with_start();
+  fill_with_start(pc_.memory() + pc_.visible_page_address(), 0);
   // The terminal shows the backdrop wherever it was read.
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
@@ -96,13 +97,10 @@ void Presenter::make_room(int lines) {
   // The whole terminal moves: rows come into the page from below it (what
   // a taller terminal had there), and blank lines in at the bottom.
   move_backdrop(0, backdrop_.rows() - 1, lines, true);
-  const uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column) {
-      const int from = row + lines;
-      const uint16_t cell = from < kRows ? pc_.cell(from, column) : start_[row * kColumns + column];
-      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), cell);
-    }
+  uint8_t* page = pc_.memory() + pc_.visible_page_address();
+  const int kept = std::max(kRows - lines, 0) * kColumns;
+  std::memmove(page, page + 2 * (kCells - kept), 2 * static_cast<size_t>(kept));
+  fill_with_start(page, kept);
 }
 
 void Presenter::restore_will_follow(bool alternate_screen_works) {
@@ -226,6 +224,10 @@ int Presenter::visible_rows() const { return std::min(size_.rows, kRows); }
 int Presenter::visible_columns() const { return std::min(size_.columns, kColumns); }
 
 void Presenter::note_start_values() {
+  if (backdrop_.empty()) {
+    std::fill(start_.begin(), start_.end(), kMarker);
+    return;
+  }
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
       const BackdropCell& under = backdrop_.at(row, column);
@@ -266,11 +268,11 @@ bool Presenter::drawing_on_alternate() const {
          });
 }
 
-void Presenter::fill_page_with_start() {
-  const uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column)
-      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), start_[row * kColumns + column]);
+void Presenter::fill_with_start(uint8_t* page, int from) const {
+  for (int i = from; i < kCells; ++i) {
+    page[2 * i] = static_cast<uint8_t>(start_[i]);
+    page[2 * i + 1] = static_cast<uint8_t>(start_[i] >> 8);
+  }
 }
 
 void Presenter::forget_shown() {

@@ -157,7 +157,8 @@ class Presenter {
   bool drawing_on_alternate() const;
   // The page has scrolled: the backdrop moves with it.
   void move_backdrop(int top, int bottom, int lines, bool blank_in);
-  void fill_page_with_start();
+  // Page cells `from` on (a page of adapter memory) take their start values.
+  void fill_with_start(uint8_t* page, int from) const;
   void forget_shown();
   void queue_clear(uint8_t attribute);
   // The program has cleared the whole main screen (in `attribute`).
