@@ -51,6 +51,7 @@ void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_us
   outside_painted_ = outside_erased_ = main_backdrop_moved_ = shell_cursor_saved_ = false;
   user_rows_ = backdrop_.empty() ? -1 : backdrop_.rows_in_use(size_.rows, size_.columns);
   program_rows_ = 0;
+  shell_cursor_asked_ = false;
   changes_.clear();
 }
 
@@ -96,11 +97,12 @@ void Presenter::note_scroll(int top, int bottom, int lines) {
 void Presenter::note_clear(uint8_t attribute) { queue_clear(attribute); }
 
 void Presenter::note_shell_cursor(int row, int column) {
-  if (backdrop_.empty()) user_rows_ = std::clamp(column > 0 ? row + 1 : row, 0, std::max(size_.rows, 0));
+  shell_cursor_asked_ = true;
+  if (row >= 0 && backdrop_.empty()) user_rows_ = std::clamp(column > 0 ? row + 1 : row, 0, std::max(size_.rows, 0));
 }
 
 bool Presenter::wants_shell_cursor() const {
-  if (user_rows_ >= 0 || on_alternate_ || !keeps_lines()) return false;
+  if (user_rows_ >= 0 || shell_cursor_asked_ || on_alternate_ || !keeps_lines()) return false;
   for (const Change& change : changes_) {
     if (change.kind == Change::Kind::kEnterAlternate) return false;
     if (change.kind == Change::Kind::kClear) return true;

@@ -68,10 +68,12 @@ class Presenter {
   void note_clear(uint8_t attribute);
   // Where the terminal said its cursor is (0-based), at the last frame:
   // where the shell left it, the user's lines end on that row, or above it
-  // when the cursor stands at its start. Not needed where the screen was read.
+  // when the cursor stands at its start. Not needed where the screen was
+  // read. A row of -1: the terminal was asked and did not say.
   void note_shell_cursor(int row, int column);
   // Whether the next frame clears the main screen without knowing where the
-  // user's lines end: then it keeps every row.
+  // user's lines end, and the terminal has not been asked: else the clear
+  // keeps every row.
   bool wants_shell_cursor() const;
   // Before the next frame the whole terminal scrolls up `lines` rows (room
   // for printing below the user's last line); page 0 and the backdrop move
@@ -243,6 +245,8 @@ class Presenter {
   // Rows from the top of the terminal down to the user's last line; -1 while
   // nothing tells (every row counts then).
   int user_rows_ = -1;
+  // The terminal has been asked where its cursor is since the start.
+  bool shell_cursor_asked_ = false;
   // Rows from the top down to the lowest the program has drawn on the main screen.
   int program_rows_ = 0;
   uint8_t clear_attribute_ = 0x07;

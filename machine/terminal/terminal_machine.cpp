@@ -273,7 +273,7 @@ CursorReport TerminalMachine::find_cursor() {
   // place from which printing on can never write over the user's lines.
   if (tty_.keyboard_fd() >= 0 && input_.pending()) return CursorReport{tty_.size().rows, 1};
   const std::optional<CursorReport> answer = input_.ask_cursor();
-  if (answer) presenter_.note_shell_cursor(answer->row - 1, answer->column - 1);
+  presenter_.note_shell_cursor(answer ? answer->row - 1 : -1, answer ? answer->column - 1 : 0);
   return answer.value_or(kTopLeft);
 }
 

@@ -475,23 +475,26 @@ TEST(Presenter, StopOfAPrintingProgramLeavesItsLinesAndCursor) {
 // read back is painted again at the end (/R on the main screen) nothing
 // scrolls; a later clear does not scroll again.
 TEST(Presenter, FirstClearScrollsTheRowsInUseIntoTheScrollBack) {
+  constexpr int kNoAnswer = -1;  // the terminal was asked and did not say
+  constexpr int kNotAsked = -2;
   struct Case {
     const char* name;
     bool reported;
-    int cursor_row, cursor_column;  // as the terminal said; -1: it did not
+    int cursor_row, cursor_column;  // as the terminal said
     int drawn_row;                  // the program's lowest line drawn before; -1: none
     bool restore;                   // on the main screen
     int kept;                       // rows into the scroll-back
   };
   const Case cases[] = {
-      {"nothing tells: every row", false, -1, -1, -1, false, 40},
+      {"nothing tells: every row", false, kNotAsked, 0, -1, false, 40},
+      {"no answer: every row", false, kNoAnswer, 0, -1, false, 40},
       {"cursor at a row's start", false, 12, 0, -1, false, 12},
       {"cursor after text", false, 12, 7, -1, false, 13},
-      {"read back", true, -1, -1, -1, false, 12},
+      {"read back", true, kNotAsked, 0, -1, false, 12},
       {"read back, the cursor lower", true, 30, 0, -1, false, 12},
       {"the program's lines lower", false, 5, 0, 20, false, 21},
       {"the user's lines lower", false, 30, 0, 20, false, 30},
-      {"read back and given back", true, -1, -1, -1, true, 0},
+      {"read back and given back", true, kNotAsked, 0, -1, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -512,7 +515,7 @@ TEST(Presenter, FirstClearScrollsTheRowsInUseIntoTheScrollBack) {
     }
     presenter.start({40, 100}, c.reported ? backdrop : Backdrop{});
     const std::vector<uint16_t> saved = page_cells(pc);
-    if (c.cursor_row >= 0) presenter.note_shell_cursor(c.cursor_row, c.cursor_column);
+    if (c.cursor_row != kNotAsked) presenter.note_shell_cursor(c.cursor_row, c.cursor_column);
     if (c.restore) presenter.restore_will_follow(false);
     if (c.drawn_row >= 0) {
       put_text(pc, c.drawn_row, 0, "banner", 0x07);
@@ -524,7 +527,7 @@ TEST(Presenter, FirstClearScrollsTheRowsInUseIntoTheScrollBack) {
     EXPECT_EQ(presenter.wants_shell_cursor(), false);  // nothing queued yet
     pc.scroll_up(0, 0, 24, 79, 0, 0x1F);
     presenter.note_clear(0x1F);
-    EXPECT_EQ(presenter.wants_shell_cursor(), !c.reported && c.cursor_row < 0);
+    EXPECT_EQ(presenter.wants_shell_cursor(), !c.reported && c.cursor_row == kNotAsked);
     put_text(pc, 0, 0, "after", 0x1F);
     const std::string bytes = presenter.frame();
     vt.feed(bytes);
