@@ -482,19 +482,22 @@ TEST(Presenter, FirstClearScrollsTheRowsInUseIntoTheScrollBack) {
     bool reported;
     int cursor_row, cursor_column;  // as the terminal said
     int drawn_row;                  // the program's lowest line drawn before; -1: none
+    int room;                       // lines of room made for printing, shown before the clear
     bool restore;                   // on the main screen
     int kept;                       // rows into the scroll-back
   };
   const Case cases[] = {
-      {"nothing tells: every row", false, kNotAsked, 0, -1, false, 40},
-      {"no answer: every row", false, kNoAnswer, 0, -1, false, 40},
-      {"cursor at a row's start", false, 12, 0, -1, false, 12},
-      {"cursor after text", false, 12, 7, -1, false, 13},
-      {"read back", true, kNotAsked, 0, -1, false, 12},
-      {"read back, the cursor lower", true, 30, 0, -1, false, 12},
-      {"the program's lines lower", false, 5, 0, 20, false, 21},
-      {"the user's lines lower", false, 30, 0, 20, false, 30},
-      {"read back and given back", true, kNotAsked, 0, -1, true, 0},
+      {"nothing tells: every row", false, kNotAsked, 0, -1, 0, false, 40},
+      {"no answer: every row", false, kNoAnswer, 0, -1, 0, false, 40},
+      {"cursor at a row's start", false, 12, 0, -1, 0, false, 12},
+      {"cursor after text", false, 12, 7, -1, 0, false, 13},
+      {"read back", true, kNotAsked, 0, -1, 0, false, 12},
+      {"read back, the cursor lower", true, 30, 0, -1, 0, false, 12},
+      {"the program's lines lower", false, 5, 0, 20, 0, false, 21},
+      {"the user's lines lower", false, 30, 0, 20, 0, false, 30},
+      {"room made first", false, 12, 0, -1, 5, false, 12},
+      {"room made first, read back", true, kNotAsked, 0, -1, 5, false, 12},
+      {"read back and given back", true, kNotAsked, 0, -1, 0, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -524,7 +527,11 @@ TEST(Presenter, FirstClearScrollsTheRowsInUseIntoTheScrollBack) {
     std::vector<std::string> kept;
     for (int row = 0; row < c.kept; ++row) kept.push_back(vt.row_text(row));
 
-    EXPECT_EQ(presenter.wants_shell_cursor(), false);  // nothing queued yet
+    if (c.room > 0) {
+      presenter.make_room(c.room);
+      vt.feed(presenter.frame());
+    }
+    EXPECT_FALSE(presenter.wants_shell_cursor());  // nothing queued yet
     pc.scroll_up(0, 0, 24, 79, 0, 0x1F);
     presenter.note_clear(0x1F);
     EXPECT_EQ(presenter.wants_shell_cursor(), !c.reported && c.cursor_row == kNotAsked);
@@ -534,7 +541,7 @@ TEST(Presenter, FirstClearScrollsTheRowsInUseIntoTheScrollBack) {
     EXPECT_EQ(vt.history(), kept);
     EXPECT_NE(bytes.find("\x1b[1J"), std::string::npos);
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
-    EXPECT_LT(bytes.size(), 60u + static_cast<size_t>(c.kept));  // never 2000 blanks
+    EXPECT_LT(bytes.size(), 70u + static_cast<size_t>(c.kept));  // never 2000 blanks
     for (int row = 0; row < 40; ++row)
       for (int column = row == 0 ? 5 : 0; column < 100; ++column)
         ASSERT_TRUE(looks_alike(vt.at(row, column), shown_as(0x1F20))) << row << "," << column;
