@@ -9,8 +9,16 @@ EmulatedPc::EmulatedPc() : memory_(static_cast<uint8_t*>(std::calloc(kMemorySize
   set_mono(false);
   poke16(kBiosDataSeg, kBiosColumns, kColumns);
   poke16(kBiosDataSeg, kBiosPageSize, kPageSize);
-  for (uint32_t i = 0; i < 8 * kPageSize; i += 2) poke16(kColourSeg, static_cast<uint16_t>(i), 0x0720);
-  for (uint32_t i = 0; i < kPageSize; i += 2) poke16(kMonoSeg, static_cast<uint16_t>(i), 0x0720);
+  // Every page blank in 07h: the colour adapter's eight, the monochrome one.
+  blank(linear(kColourSeg, 0), 8 * kPageSize);
+  blank(linear(kMonoSeg, 0), kPageSize);
+}
+
+void EmulatedPc::blank(uint32_t at, uint32_t bytes) {
+  for (uint8_t* cell = memory_.get() + at; cell < memory_.get() + at + bytes; cell += 2) {
+    cell[0] = ' ';
+    cell[1] = 0x07;
+  }
 }
 
 uint16_t EmulatedPc::peek16(uint16_t segment, uint16_t offset) const {

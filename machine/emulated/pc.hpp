@@ -47,6 +47,7 @@ class EmulatedPc {
   bool mono() const;
   // The whole memory, for presenters and tests.
   const uint8_t* memory() const { return memory_.get(); }
+  uint8_t* memory() { return memory_.get(); }
 
   // Switch to the monochrome adapter (port 3B4h, mode 7) or back; for tests.
   void set_mono(bool mono);
@@ -59,6 +60,8 @@ class EmulatedPc {
   static uint32_t linear(uint16_t segment, uint16_t offset) {
     return (static_cast<uint32_t>(segment) * 16 + offset) & (kMemorySize - 1);
   }
+  // Blanks in 07h over `bytes` bytes of memory from the linear address `at`.
+  void blank(uint32_t at, uint32_t bytes);
 
   struct Free {
     void operator()(uint8_t* memory) const { std::free(memory); }

@@ -24,6 +24,18 @@ void Backdrop::set(int row, int column, BackdropCell cell) {
   cells_[static_cast<size_t>(row * columns_ + column)] = std::move(cell);
 }
 
+bool Backdrop::plain_blank(int row, int column) const {
+  const BackdropCell& cell = at(row, column);
+  return cell.kind == BackdropCell::Kind::kNarrow && cell.pen == 0 && cell.glyph == " ";
+}
+
+int Backdrop::rows_in_use(int rows, int columns) const {
+  for (int row = rows - 1; row >= 0; --row)
+    for (int column = 0; column < columns; ++column)
+      if (!plain_blank(row, column)) return row + 1;
+  return 0;
+}
+
 uint16_t Backdrop::pen(std::string_view parameters) {
   const auto found = std::find(pens_.begin(), pens_.end(), parameters);
   if (found != pens_.end()) return static_cast<uint16_t>(found - pens_.begin());

@@ -40,6 +40,12 @@ class Backdrop {
   const BackdropCell& at(int row, int column) const;
   bool known(int row, int column) const { return at(row, column).kind != BackdropCell::Kind::kUnknown; }
   void set(int row, int column, BackdropCell cell);
+  // Whether the cell was read as a blank in the terminal's own colours.
+  bool plain_blank(int row, int column) const;
+  // How many rows from the top hold something within the first `rows` x
+  // `columns` cells: down to the last with a cell that is not a plain blank
+  // (a cell not read may hold anything).
+  int rows_in_use(int rows, int columns) const;
 
   // The pen for SGR parameters such as "0;1;31", each kept once.
   uint16_t pen(std::string_view parameters);

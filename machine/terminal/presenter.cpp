@@ -1,6 +1,7 @@
 #include "machine/terminal/presenter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kt {
 namespace {
@@ -18,6 +19,7 @@ constexpr char kRestoreCursor[] = "\x1b" "8";
 constexpr char kEnterAlternate[] = "\x1b[?1049h";  // saves the cursor too
 constexpr char kLeaveAlternate[] = "\x1b[?1049l";  // the main screen as it was, cursor too
 constexpr char kEraseDisplay[] = "\x1b[2J";
+constexpr char kEraseToCursor[] = "\x1b[1J";  // from the top-left corner to the cursor
 constexpr uint8_t kPlainAttribute = 0x07;
 
 using BackdropKind = BackdropCell::Kind;
@@ -37,7 +39,7 @@ void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_us
   backdrop_ = std::move(backdrop);
   alternate_in_use_ = alternate_in_use;
   note_start_values();
-  fill_page_with_start();
+  fill_with_start(pc_.memory() + pc_.visible_page_address(), 0);
   // The terminal shows the backdrop wherever it was read.
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
@@ -45,8 +47,11 @@ void Presenter::start(TerminalSize size, Backdrop backdrop, bool alternate_in_us
       main_[row * kColumns + column] = on_terminal && backdrop_.known(row, column) ? kShowsBackdrop : kUnknown;
     }
   std::fill(alternate_.begin(), alternate_.end(), kUnknown);
-  on_alternate_ = restore_intended_ = alternate_wanted_ = text_cursor_ = owns_main_screen_ = false;
+  on_alternate_ = restore_intended_ = alternate_wanted_ = text_cursor_ = owns_main_screen_ = lines_kept_ = false;
   outside_painted_ = outside_erased_ = main_backdrop_moved_ = shell_cursor_saved_ = false;
+  user_rows_ = backdrop_.empty() ? -1 : backdrop_.rows_in_use(size_.rows, size_.columns);
+  program_rows_ = 0;
+  shell_cursor_asked_ = false;
   changes_.clear();
 }
 
@@ -64,6 +69,7 @@ void Presenter::resize(TerminalSize size) {
   writer_.forget_position();
   forget_shown();
   outside_painted_ = false;
+  user_rows_ = -1;  // the lines have moved
   // Where the program owns every cell, stray copies that a rewrap left are
   // cleared with the rest.
   if (on_alternate_) queue_clear(kPlainAttribute);
@@ -90,19 +96,30 @@ void Presenter::note_scroll(int top, int bottom, int lines) {
 
 void Presenter::note_clear(uint8_t attribute) { queue_clear(attribute); }
 
+void Presenter::note_shell_cursor(int row, int column) {
+  shell_cursor_asked_ = true;
+  if (row >= 0 && backdrop_.empty()) user_rows_ = std::clamp(column > 0 ? row + 1 : row, 0, std::max(size_.rows, 0));
+}
+
+bool Presenter::wants_shell_cursor() const {
+  if (user_rows_ >= 0 || shell_cursor_asked_ || on_alternate_ || !keeps_lines()) return false;
+  for (const Change& change : changes_) {
+    if (change.kind == Change::Kind::kEnterAlternate) return false;
+    if (change.kind == Change::Kind::kClear) return true;
+  }
+  return false;
+}
+
 void Presenter::make_room(int lines) {
   if (lines <= 0) return;
   changes_.push_back({Change::Kind::kMakeRoom, 0, 0, lines});
   // The whole terminal moves: rows come into the page from below it (what
   // a taller terminal had there), and blank lines in at the bottom.
   move_backdrop(0, backdrop_.rows() - 1, lines, true);
-  const uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column) {
-      const int from = row + lines;
-      const uint16_t cell = from < kRows ? pc_.cell(from, column) : start_[row * kColumns + column];
-      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), cell);
-    }
+  uint8_t* page = pc_.memory() + pc_.visible_page_address();
+  const int kept = std::max(kRows - lines, 0) * kColumns;
+  std::memmove(page, page + 2 * (kCells - kept), 2 * static_cast<size_t>(kept));
+  fill_with_start(page, kept);
 }
 
 void Presenter::restore_will_follow(bool alternate_screen_works) {
@@ -180,8 +197,11 @@ void Presenter::drop_changes() {
 std::string Presenter::step_aside(bool erase_own) {
   read_page();
   std::string out;
-  // What the shell shows is the shell's from now on.
+  // What the shell shows is the shell's from now on: its lines too, which
+  // the next clear keeps.
   drop_changes();
+  lines_kept_ = false;
+  user_rows_ = -1;
   if (on_alternate_) {
     leave_alternate(out);
   } else {
@@ -226,6 +246,10 @@ int Presenter::visible_rows() const { return std::min(size_.rows, kRows); }
 int Presenter::visible_columns() const { return std::min(size_.columns, kColumns); }
 
 void Presenter::note_start_values() {
+  if (backdrop_.empty()) {
+    std::fill(start_.begin(), start_.end(), kMarker);
+    return;
+  }
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
       const BackdropCell& under = backdrop_.at(row, column);
@@ -266,11 +290,11 @@ bool Presenter::drawing_on_alternate() const {
          });
 }
 
-void Presenter::fill_page_with_start() {
-  const uint16_t segment = pc_.mono() ? kMonoSeg : kColourSeg;
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column)
-      pc_.poke16(segment, static_cast<uint16_t>(2 * (row * kColumns + column)), start_[row * kColumns + column]);
+void Presenter::fill_with_start(uint8_t* page, int from) const {
+  for (int i = from; i < kCells; ++i) {
+    page[2 * i] = static_cast<uint8_t>(start_[i]);
+    page[2 * i + 1] = static_cast<uint8_t>(start_[i] >> 8);
+  }
 }
 
 void Presenter::forget_shown() {
@@ -281,6 +305,19 @@ void Presenter::forget_shown() {
 void Presenter::claim_main_screen(uint8_t attribute) {
   owns_main_screen_ = true;
   clear_attribute_ = attribute;
+}
+
+bool Presenter::keeps_lines() const { return !lines_kept_ && !alternate_in_use_ && !(restore_intended_ && reported()); }
+
+int Presenter::rows_in_use() const {
+  const int user = user_rows_ < 0 ? size_.rows : user_rows_;
+  return std::min(std::max(user, program_rows_), size_.rows);
+}
+
+void Presenter::rows_scrolled_off(int bottom, int lines) {
+  // Rows below the scrolled ones stay where they are.
+  if (user_rows_ >= 0 && user_rows_ <= bottom + 1) user_rows_ = std::max(user_rows_ - lines, 0);
+  if (program_rows_ <= bottom + 1) program_rows_ = std::max(program_rows_ - lines, 0);
 }
 
 void Presenter::queue_clear(uint8_t attribute) {
@@ -330,6 +367,7 @@ void Presenter::scroll(std::string& out, const Change& s) {
     out.append(static_cast<size_t>(std::min(s.lines, bottom - s.top + 1)), '\n');
     out += "\x1b[r";
     writer_.forget_position();
+    if (!on_alternate_ && s.top == 0) rows_scrolled_off(bottom, s.lines);
     // Rows that come from below the terminal's edge come in unknown, as
     // cells outside the terminal always are.
     for (int row = s.top; row <= s.bottom; ++row) {
@@ -345,17 +383,39 @@ void Presenter::scroll(std::string& out, const Change& s) {
 }
 
 // The whole terminal, beyond 80 x 25 too: erased in the colours of the
-// attribute, which most terminals give the blanks.
+// attribute, which most terminals give the blanks. Terminals differ in what
+// ED 2 does with what it erases on the main screen: some drop it, some push
+// all of the screen into their scroll-back, blank rows and all. So the main
+// screen's rows in use first scroll off the top with line feeds at the last
+// row, as printing would, into every terminal's scroll-back; then ED 1 from
+// the bottom-right corner erases the rest, which no terminal keeps.
 void Presenter::clear(std::string& out, uint8_t attribute) {
   writer_.colours(out, attribute);
-  out += kEraseDisplay;
+  if (on_alternate_ || size_.rows <= 0 || size_.columns <= 0) {
+    out += kEraseDisplay;
+  } else {
+    const int lines = keeps_lines() ? rows_in_use() : 0;
+    if (lines > 0) {
+      writer_.move(out, size_.rows - 1, 0);
+      out.append(static_cast<size_t>(lines), '\n');
+      // What the shell showed below the rows in use moves up with them.
+      move_backdrop(0, backdrop_.rows() - 1, lines, true);
+    }
+    writer_.move(out, size_.rows - 1, size_.columns - 1);
+    out += kEraseToCursor;
+    lines_kept_ = true;
+    user_rows_ = program_rows_ = 0;
+  }
   if (on_alternate_) outside_painted_ = false;
   else outside_erased_ = true;
+  // A blank in the terminal's own colours is what a blank of the backdrop shows.
+  const auto blank = static_cast<uint32_t>(' ' | attribute << 8);
   Model& model = shown();
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
       const bool on_terminal = row < size_.rows && column < size_.columns;
-      model[row * kColumns + column] = on_terminal ? static_cast<uint32_t>(' ' | attribute << 8) : kUnknown;
+      const bool backdrop_blank = attribute == kPlainAttribute && backdrop_.plain_blank(row, column);
+      model[row * kColumns + column] = !on_terminal ? kUnknown : backdrop_blank ? kShowsBackdrop : blank;
     }
 }
 
@@ -367,6 +427,7 @@ void Presenter::scroll_whole(std::string& out, int lines) {
   writer_.colours(out, kPlainAttribute);
   writer_.move(out, size_.rows - 1, 0);
   out.append(static_cast<size_t>(lines), '\n');
+  if (!on_alternate_) rows_scrolled_off(size_.rows - 1, lines);
   Model& model = shown();
   for (int row = 0; row < kRows; ++row) {
     const int from = row + lines;
@@ -495,6 +556,7 @@ void Presenter::reach(std::string& out, int row, int column, uint8_t attribute) 
 void Presenter::put(std::string& out, int row, int column, uint16_t cell) {
   writer_.put(out, cell);
   shown()[row * kColumns + column] = cell;
+  if (!on_alternate_) program_rows_ = std::max(program_rows_, row + 1);
 }
 
 void Presenter::place_cursor(std::string& out) {

@@ -13,7 +13,9 @@
 // terminal's lines move with the scroll region.
 //
 // Scrolls of full rows move the terminal's own contents with a scroll
-// region; a blank of the whole page clears the whole terminal. When the
+// region; a blank of the whole page clears the whole terminal, the first one
+// on the main screen after scrolling the rows in use (the user's lines, the
+// program's) into the scroll-back, as printing would. When the
 // program means to put the screen back at the end, drawing goes to the
 // alternate screen where the terminal has one, the backdrop painted there
 // as the background (so leaving it gives back the main screen as it was);
@@ -61,8 +63,18 @@ class Presenter {
   // adapter has just done; the next frame scrolls the terminal the same way.
   void note_scroll(int top, int bottom, int lines);
   // The adapter's whole page has just been blanked in `attribute`; the next
-  // frame clears the whole terminal.
+  // frame clears the whole terminal, keeping the user's lines in its
+  // scroll-back.
   void note_clear(uint8_t attribute);
+  // Where the terminal said its cursor is (0-based), at the last frame:
+  // where the shell left it, the user's lines end on that row, or above it
+  // when the cursor stands at its start. Not needed where the screen was
+  // read. A row of -1: the terminal was asked and did not say.
+  void note_shell_cursor(int row, int column);
+  // Whether the next frame clears the main screen without knowing where the
+  // user's lines end, and the terminal has not been asked: else the clear
+  // keeps every row.
+  bool wants_shell_cursor() const;
   // Before the next frame the whole terminal scrolls up `lines` rows (room
   // for printing below the user's last line); page 0 and the backdrop move
   // up with it.
@@ -157,9 +169,20 @@ class Presenter {
   bool drawing_on_alternate() const;
   // The page has scrolled: the backdrop moves with it.
   void move_backdrop(int top, int bottom, int lines, bool blank_in);
-  void fill_page_with_start();
+  // Page cells `from` on (a page of adapter memory) take their start values.
+  void fill_with_start(uint8_t* page, int from) const;
   void forget_shown();
   void queue_clear(uint8_t attribute);
+  // Whether a clear of the main screen is to scroll the rows in use into the
+  // scroll-back first: not once it has (the whole screen is the program's),
+  // not where the terminal shows its alternate screen, not where the screen
+  // read back is painted again at the end.
+  bool keeps_lines() const;
+  // How many rows from the top of the terminal hold the user's lines or the
+  // program's: all of them where the user's are not known.
+  int rows_in_use() const;
+  // Rows 0..bottom of the terminal have scrolled up `lines`.
+  void rows_scrolled_off(int bottom, int lines);
   // The program has cleared the whole main screen (in `attribute`).
   void claim_main_screen(uint8_t attribute);
   // Whether every cell of the page is at its start value: all given back.
@@ -217,6 +240,15 @@ class Presenter {
   bool text_cursor_ = false;
   // The whole main screen is the program's since it cleared it.
   bool owns_main_screen_ = false;
+  // A clear has scrolled the rows in use on the main screen into the scroll-back.
+  bool lines_kept_ = false;
+  // Rows from the top of the terminal down to the user's last line; -1 while
+  // nothing tells (every row counts then).
+  int user_rows_ = -1;
+  // The terminal has been asked where its cursor is since the start.
+  bool shell_cursor_asked_ = false;
+  // Rows from the top down to the lowest the program has drawn on the main screen.
+  int program_rows_ = 0;
   uint8_t clear_attribute_ = 0x07;
   // The backdrop beyond 80 x 25 shows on the alternate screen; it was erased on the main one.
   bool outside_painted_ = false;

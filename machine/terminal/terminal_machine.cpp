@@ -109,6 +109,7 @@ void TerminalMachine::flush() {
   if (shows_screen() && !hold_.drawing_needed() && presenter_.draws_something()) hold_.need_drawing();
   if (hold_.drawing()) {
     if (!cursor_known_) learn_cursor(false);
+    else if (presenter_.wants_shell_cursor()) find_cursor();
     hold_.show(presenter_.frame());
   }
   flush_stdout(false);
@@ -294,7 +295,9 @@ CursorReport TerminalMachine::find_cursor() {
   // answer behind them. The cursor is taken to be on the last row, the
   // place from which printing on can never write over the user's lines.
   if (tty_.keyboard_fd() >= 0 && input_.pending()) return CursorReport{tty_.size().rows, 1};
-  return input_.ask_cursor().value_or(kTopLeft);
+  const std::optional<CursorReport> answer = input_.ask_cursor();
+  presenter_.note_shell_cursor(answer ? answer->row - 1 : -1, answer ? answer->column - 1 : 0);
+  return answer.value_or(kTopLeft);
 }
 
 void TerminalMachine::learn_cursor(bool to_print) {

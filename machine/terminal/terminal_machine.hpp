@@ -94,7 +94,8 @@ class TerminalMachine final : public HostedMachine {
   // stand above the 25th row, so that lines printed read in order below the
   // user's last line.
   void learn_cursor(bool to_print);
-  // Where the terminal's cursor is, 1-based.
+  // Where the terminal's cursor is, 1-based; the presenter notes what the
+  // terminal answered, or that it did not.
   CursorReport find_cursor();
   // Starts the presenter afresh from what the terminal shows now, where it can tell.
   void start_presenter();

@@ -6,7 +6,9 @@
 # programs runs: the usage screens, the error line, the fatal report, the
 # banner and clock with a command's output and the completion line, the menu
 # without /R and with it. Every numbered line is still on the screen or in
-# the scroll-back, in order, once; what the program printed follows it; /R
+# the scroll-back, in order, once; what the program printed follows it; a
+# clear of the whole screen (tamsel's standby screen, korvel /C) leaves no
+# blank line between the user's last line and the program's screen; /R
 # gives back every cell (tmux: characters and colours, as capture-pane -e
 # reads them; GNU screen, whose copy has no colours: the characters). A
 # program on a terminal of its own inside a pane (vim's terminal) never reads
@@ -68,17 +70,23 @@ everything() {
   fi
 }
 
-# The numbered lines, in order, once each, and the lines LINES (a list
-# separated by '|') after them in that order.
+# The numbered lines, in order, once each, and the lines AFTER (a list
+# separated by '|') after them in that order; with NEXT (an extended regular
+# expression), the line right after the last numbered one matches it.
 check_lines() {
-  local name=$1 where=$2 what=$3 after=$4
+  local name=$1 where=$2 what=$3 after=$4 next=${5:-}
   local text numbered
   text=$(everything "$name" "$where")
   numbered=$(grep -aoE '^U[0-9]{3} ' <<<"$text" | tr -d ' ' | paste -sd ' ')
   check "$what: every numbered line, in order, once" "$(seq -f 'U%03g' 1 "$USER_LINES" | paste -sd ' ')" "$numbered"
-  [ -z "$after" ] && return
   local last_user found
   last_user=$(grep -anE '^U[0-9]{3} ' <<<"$text" | tail -1 | cut -d: -f1)
+  if [ -n "$next" ]; then
+    found=$(sed -n "$((last_user + 1))p" <<<"$text")
+    [[ "$found" =~ $next ]] && found=$next
+    check "$what: no blank line between the user's last line and the program's screen" "$next" "$found"
+  fi
+  [ -z "$after" ] && return
   found=$(tail -n +"$((last_user + 1))" <<<"$text" | sed 's/ *$//' | grep -axF -f <(tr '|' '\n' <<<"$after") | paste -sd '|')
   check "$what: the program's lines below them" "$after" "$found"
 }
@@ -120,7 +128,7 @@ print_paths() {
   go "${n}_run"
   wait_status "${n}_run" 0
   check_lines "${n}_run" "$where" "$at, banner, clock, command output, completion line" \
-    "$thirty|Tamsel V1.0  Execution Complete."
+    "$thirty|Tamsel V1.0  Execution Complete." 'Standby\.\.\.$'
 
   case_pane "${n}_menu" "$rows" "$where" "./korvel 10 5 apple banana"
   go "${n}_menu"
@@ -128,6 +136,14 @@ print_paths() {
   t send-keys -t "${n}_menu" Down Enter
   wait_status "${n}_menu" 2
   check_lines "${n}_menu" "$where" "$at, menu without /R" ""
+
+  # /C: the menu's top border, with its title, on the first row of the cleared screen.
+  case_pane "${n}_clear" "$rows" "$where" "./korvel 10 1 apple banana /tfruit /c"
+  go "${n}_clear"
+  within 10 eval 't capture-pane -p -t "${n}_clear" | grep -q "│ BANANA  │"' || fail "$at: no menu after /C"
+  t send-keys -t "${n}_clear" Down Enter
+  wait_status "${n}_clear" 2
+  check_lines "${n}_clear" "$where" "$at, menu after /C" "" '\[FRUIT\]'
 }
 
 # restore_every_cell ROWS WHERE COLUMN: /R gives back every cell, the menu's

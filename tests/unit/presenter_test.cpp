@@ -465,20 +465,102 @@ TEST(Presenter, StopOfAPrintingProgramLeavesItsLinesAndCursor) {
   EXPECT_EQ(s.vt.cursor_column(), 0);
 }
 
-// A blank of the whole page clears the whole terminal, beyond 80 x 25 too,
-// without sending 2000 blanks.
-TEST(Presenter, ClearOfThePageClearsTheWholeTerminal) {
-  Screen s(40, 100);
-  s.put(2, 0, "old", 0x1E);
-  s.show();
-  s.pc.scroll_up(0, 0, 24, 79, 0, 0x07);
-  s.presenter.note_clear(0x07);
-  s.put(0, 0, "after", 0x07);
-  const std::string bytes = s.show();
-  EXPECT_LT(bytes.size(), 60u);
-  EXPECT_EQ(s.vt.row_text(0), "after" + std::string(95, ' '));
-  for (int row = 1; row < 40; ++row) EXPECT_EQ(s.vt.row_text(row), std::string(100, ' ')) << row;
-  EXPECT_EQ(s.vt.errors(), "");
+// A blank of the whole page clears the whole terminal, 100 x 40 here. The
+// first clear of the main screen scrolls the rows in use off the top into
+// the scroll-back (the user's lines down to the last one, which a read-back
+// of the screen shows, or the shell's cursor; every row where nothing tells;
+// and the program's lines drawn so far), then erases the rest with ED 1,
+// which no terminal keeps, in the clear's colours. ED 2 would be kept whole
+// by some terminals, blank rows too, and dropped by others. Where the screen
+// read back is painted again at the end (/R on the main screen) nothing
+// scrolls; a later clear does not scroll again.
+TEST(Presenter, FirstClearScrollsTheRowsInUseIntoTheScrollBack) {
+  constexpr int kNoAnswer = -1;  // the terminal was asked and did not say
+  constexpr int kNotAsked = -2;
+  struct Case {
+    const char* name;
+    bool reported;
+    int cursor_row, cursor_column;  // as the terminal said
+    int drawn_row;                  // the program's lowest line drawn before; -1: none
+    int room;                       // lines of room made for printing, shown before the clear
+    bool restore;                   // on the main screen
+    int kept;                       // rows into the scroll-back
+  };
+  const Case cases[] = {
+      {"nothing tells: every row", false, kNotAsked, 0, -1, 0, false, 40},
+      {"no answer: every row", false, kNoAnswer, 0, -1, 0, false, 40},
+      {"cursor at a row's start", false, 12, 0, -1, 0, false, 12},
+      {"cursor after text", false, 12, 7, -1, 0, false, 13},
+      {"read back", true, kNotAsked, 0, -1, 0, false, 12},
+      {"read back, the cursor lower", true, 30, 0, -1, 0, false, 12},
+      {"the program's lines lower", false, 5, 0, 20, 0, false, 21},
+      {"the user's lines lower", false, 30, 0, 20, 0, false, 30},
+      {"room made first", false, 12, 0, -1, 5, false, 12},
+      {"room made first, read back", true, kNotAsked, 0, -1, 5, false, 12},
+      {"read back and given back", true, kNotAsked, 0, -1, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedPc pc;
+    Presenter presenter(pc);
+    TerminalCaps caps;
+    caps.alternate_screen = false;
+    presenter.set_capabilities(caps);
+    VtGrid vt(40, 100);
+    // The user's lines on rows 0-11, the rest blank.
+    Backdrop backdrop(40, 100);
+    for (int row = 0; row < 40; ++row) {
+      if (row < 12) vt.write(row, 0, user_line(row, 100));
+      for (int column = 0; column < 100; ++column)
+        backdrop.set(row, column, row < 12 ? BackdropCell{BackdropCell::Kind::kNarrow, 0, user_cell(row, column % 80),
+                                                          std::string(1, user_line(row, 100)[column])}
+                                           : blank_backdrop_cell(0x0720));
+    }
+    presenter.start({40, 100}, c.reported ? backdrop : Backdrop{});
+    const std::vector<uint16_t> saved = page_cells(pc);
+    if (c.cursor_row != kNotAsked) presenter.note_shell_cursor(c.cursor_row, c.cursor_column);
+    if (c.restore) presenter.restore_will_follow(false);
+    if (c.drawn_row >= 0) {
+      put_text(pc, c.drawn_row, 0, "banner", 0x07);
+      vt.feed(presenter.frame());
+    }
+    std::vector<std::string> kept;
+    for (int row = 0; row < c.kept; ++row) kept.push_back(vt.row_text(row));
+
+    if (c.room > 0) {
+      presenter.make_room(c.room);
+      vt.feed(presenter.frame());
+    }
+    EXPECT_FALSE(presenter.wants_shell_cursor());  // nothing queued yet
+    pc.scroll_up(0, 0, 24, 79, 0, 0x1F);
+    presenter.note_clear(0x1F);
+    EXPECT_EQ(presenter.wants_shell_cursor(), !c.reported && c.cursor_row == kNotAsked);
+    put_text(pc, 0, 0, "after", 0x1F);
+    const std::string bytes = presenter.frame();
+    vt.feed(bytes);
+    EXPECT_EQ(vt.history(), kept);
+    EXPECT_NE(bytes.find("\x1b[1J"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
+    EXPECT_LT(bytes.size(), 70u + static_cast<size_t>(c.kept));  // never 2000 blanks
+    for (int row = 0; row < 40; ++row)
+      for (int column = row == 0 ? 5 : 0; column < 100; ++column)
+        ASSERT_TRUE(looks_alike(vt.at(row, column), shown_as(0x1F20))) << row << "," << column;
+    EXPECT_EQ(vt.row_text(0).substr(0, 5), "after");
+
+    // A later clear: the whole screen is the program's, nothing more to keep.
+    pc.scroll_up(0, 0, 24, 79, 0, 0x07);
+    presenter.note_clear(0x07);
+    EXPECT_FALSE(presenter.wants_shell_cursor());
+    vt.feed(presenter.frame());
+    EXPECT_EQ(vt.history(), kept);
+    if (c.restore) {
+      // Given back: the user's lines where they were, once.
+      set_page_cells(pc, saved);
+      vt.feed(presenter.hand_over());
+      for (int row = 0; row < 40; ++row) EXPECT_EQ(vt.row_text(row), row < 12 ? user_line(row, 100) : std::string(100, ' '));
+    }
+    EXPECT_EQ(vt.errors(), "");
+  }
 }
 
 // Room made before printing: the whole terminal scrolls, the rows below the

@@ -238,10 +238,13 @@ void VtGrid::control_sequence(const std::string& params, char final) {
     case 'C': go(row_, column_ + first, "CUF"); return;
     case 'D': go(row_, column_ - first, "CUB"); return;
     case 'S': scroll_region(first); return;
-    case 'J':
-      if (n[0] != 2) return error("ED " + params);
-      std::fill(screen().begin(), screen().end(), VtCell{U' ', 39, pen_.bg});
+    case 'J': {
+      // ED 2: the whole screen; ED 1: from the top-left corner to the cursor, inclusive.
+      if (n[0] != 1 && n[0] != 2) return error("ED " + params);
+      const auto end = n[0] == 2 ? screen().end() : screen().begin() + row_ * columns_ + column_ + 1;
+      std::fill(screen().begin(), end, VtCell{U' ', 39, pen_.bg});
       return;
+    }
     case 'm': sgr(n); return;
     case 'r': {
       const int top = first - 1;

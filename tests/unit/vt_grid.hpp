@@ -2,7 +2,7 @@
 // bytes act on, so tests look at what a terminal would show instead of at
 // escape bytes. It knows the subset the presenter sends (CUP, the relative
 // moves, CR, LF, BS, SGR colours of 8, 16 and 256 colours and RGB, bold,
-// underline, blink and reverse, DECSTBM, SU, IND, RI, ED 2, DECSC and DECRC,
+// underline, blink and reverse, DECSTBM, SU, IND, RI, ED 1 and 2, DECSC and DECRC,
 // the alternate screen 1049, cursor show/hide, and the DEC line-drawing set
 // in G0 or G1 with SO and SI) and behaves like xterm there: the pending wrap
 // at the last column, the erase in the current background, the colours and
