@@ -201,9 +201,11 @@ void TerminalHold::notice_taken() {
   update_rescue();
 }
 
-void TerminalHold::resume() {
-  if (holds() && tty_.modes_taken()) notice_taken();
+bool TerminalHold::resume() {
+  const bool taken = holds() && tty_.modes_taken();
+  if (taken) notice_taken();
   settle();
+  return taken;
 }
 
 void TerminalHold::give_back() {

@@ -103,7 +103,8 @@ class TerminalHold {
   // After SIGCONT: a hold whose modes someone else set is found stopped
   // (a SIGSTOP the program did not see); then the state the situation
   // calls for, with the picture painted again.
-  void resume();
+  // True when it found the terminal taken: the program was stopped.
+  bool resume();
   // Any -> not ours, at the end: the picture stays, the modes as found.
   void give_back();
   // Any -> not ours, when a signal ends the program: the screen given back

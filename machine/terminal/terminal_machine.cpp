@@ -160,7 +160,10 @@ void TerminalMachine::act_on_signals() {
       suspend(false);
       continue;  // the resume brings a SIGCONT of its own
     }
-    if (arrived & SignalWatch::bit(SIGCONT)) hold_.resume();
+    // A stop the program did not see (SIGSTOP) began while it waited: the
+    // whole wait so far is left out of its tick clock, so that a time-out
+    // goes on from no later than where it stood.
+    if ((arrived & SignalWatch::bit(SIGCONT)) && hold_.resume()) leave_out_of_ticks(monotonic_ms() - waiting_since_ms_);
   }
 }
 
@@ -200,6 +203,7 @@ bool TerminalMachine::wait_input(int timeout_ms, bool watch_keys) {
 
 void TerminalMachine::idle(uint32_t max_ms) {
   act_on_signals();
+  waiting_since_ms_ = monotonic_ms();
   flush();
   const uint64_t until = max_ms == kIdleForever ? UINT64_MAX : monotonic_ms() + max_ms;
   for (;;) {

@@ -142,21 +142,23 @@ for where in "| cat" ">$WORK/log"; do
   check "output $where: a click picks" "rc=3 00" "$(screen | grep -o '^rc=[0-9]*') $(flags)"
 done
 
-# A stop does not count towards the time-out: after Ctrl-Z, a stop longer
-# than the time-out and fg, the menu is still up for what was left of it.
-start_pane
-send "KORVEL_OPTIONS='TIMEOUT=3 DEFAULT=2' $MENU"
-wait_for 'APPLE'
-press C-z
-wait_for 'Stopped'
-sleep 4
-send "fg"
-wait_for 'APPLE'
-sleep 1
-check "after fg the time-out goes on where it stood" "korvel" "$(pane_pgrep -x korvel -l | awk '{print $2}')"
-wait_idle
-send "echo rc=\$?"
-wait_for '^rc='
-check "the time-out picks the default" "rc=2" "$(screen | grep -o '^rc=[0-9]*')"
+# A stop does not count towards the time-out: after Ctrl-Z (or SIGSTOP from
+# outside), a stop longer than the time-out and fg, the menu is still up.
+for stop in Ctrl-Z SIGSTOP; do
+  start_pane
+  send "KORVEL_OPTIONS='TIMEOUT=3 DEFAULT=2' $MENU"
+  wait_for 'APPLE'
+  if [ $stop = Ctrl-Z ]; then press C-z; else kill -STOP "$(pane_pgrep -x korvel)"; fi
+  wait_for 'Stopped'
+  sleep 4
+  send "fg"
+  wait_for 'APPLE'
+  sleep 1
+  check "$stop: after fg the time-out goes on" "korvel" "$(pane_pgrep -x korvel -l | awk '{print $2}')"
+  wait_idle
+  send "echo rc=\$?"
+  wait_for '^rc='
+  check "$stop: the time-out picks the default" "rc=2" "$(screen | grep -o '^rc=[0-9]*')"
+done
 
 end_suite
