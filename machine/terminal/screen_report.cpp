@@ -264,7 +264,13 @@ class PrivateFile {
   std::string path_;
 };
 
-std::optional<ScreenReport> from_gnu_screen(int fd) {
+// The GNU screen session and window whose terminal `fd` is.
+struct GnuScreenWindow {
+  const char* session;
+  const char* window;
+};
+
+std::optional<GnuScreenWindow> gnu_screen_window(int fd) {
   const char* session = std::getenv("STY");
   const char* window = std::getenv("WINDOW");
   if (!session || !window || !*window) return std::nullopt;
@@ -274,6 +280,14 @@ std::optional<ScreenReport> from_gnu_screen(int fd) {
   if (end == session || *end != '.') return std::nullopt;
   const pid_t leader = tcgetsid(fd);
   if (leader < 0 || parent_of(leader) != server) return std::nullopt;
+  return GnuScreenWindow{session, window};
+}
+
+std::optional<ScreenReport> from_gnu_screen(int fd) {
+  const std::optional<GnuScreenWindow> found = gnu_screen_window(fd);
+  if (!found) return std::nullopt;
+  const char* session = found->session;
+  const char* window = found->window;
   // The window's size is its terminal's. (Asking GNU screen with -Q would
   // hold the window's output back for seconds.)
   winsize size{};
@@ -354,6 +368,8 @@ std::optional<Backdrop> parse_vcsa(const std::string& bytes) {
     }
   return backdrop;
 }
+
+bool in_gnu_screen_window(int fd) { return fd >= 0 && gnu_screen_window(fd).has_value(); }
 
 std::optional<ScreenReport> report_screen(int screen_fd) {
   if (screen_fd < 0) return std::nullopt;

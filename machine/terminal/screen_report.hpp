@@ -24,6 +24,10 @@ struct ScreenReport {
 // (quickly). Never fails otherwise.
 std::optional<ScreenReport> report_screen(int screen_fd);
 
+// Whether the terminal on `fd` is a window of GNU screen (the program's own,
+// not one it runs inside on a terminal of its own).
+bool in_gnu_screen_window(int fd);
+
 // The output of `tmux capture-pane -p -e -N` of a pane of `rows` x `columns`:
 // lines of UTF-8 text with SGR sequences (and the line-drawing set between
 // SO and SI). Each cell keeps its exact colours and character; the adapter

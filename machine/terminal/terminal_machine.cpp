@@ -245,8 +245,11 @@ bool TerminalMachine::key_ready() {
 
 uint16_t TerminalMachine::take_ready_key() { return input_.take_key(); }
 
+// GNU screen holds a lone Esc back while its window reports the mouse (until
+// the next key comes): there Esc must keep working, and the mouse stays off.
 void TerminalMachine::watch_mouse(bool watching) {
   act_on_signals();
+  if (watching && in_gnu_screen_window(tty_.screen_fd())) return;
   input_.want_mouse(watching);
   hold_.need_mouse(watching);
 }

@@ -79,6 +79,15 @@ check "without MOUSE: no mouse reporting" "0" "$(t display -p -t plain '#{mouse_
 t send-keys -t plain Enter
 wait_exit plain 1
 
+# GNU screen holds a lone Esc back while its window reports the mouse: there
+# MOUSE switches nothing on, and Esc cancels at once.
+echo 'autodetach off' >"$WORK/screenrc"
+launch inscreen "screen -q -c $WORK/screenrc bash -c 'KORVEL_OPTIONS=MOUSE $MENU; echo \$? >$WORK/screen.status'"
+wait_pane_row inscreen 6 'APPLE'
+t send-keys -t inscreen Escape
+within 5 test -s "$WORK/screen.status" || fail "GNU screen: Esc did not end the menu"
+check "GNU screen with MOUSE: Esc cancels at once" "0" "$(cat "$WORK/screen.status" 2>/dev/null)"
+
 # TIMEOUT counts only while there is no key: a key turns it off.
 launch keyed "KORVEL_OPTIONS='TIMEOUT=1' $MENU"
 wait_pane_row keyed 6 'APPLE'
