@@ -35,10 +35,9 @@ Int number_after(const char* word, int length, const char* name, Int limit) {
 }
 
 void apply_word(MenuOptions& options, const char* word, int length) {
-  constexpr Int kMaxLine = 32767;
   if (word_is(word, length, "KEYS")) options.keys = true;
   else if (word_is(word, length, "MOUSE")) options.mouse = true;
-  else if (Int line = number_after(word, length, "DEFAULT=", kMaxLine)) options.default_line = line;
+  else if (Int line = number_after(word, length, "DEFAULT=", kMaxMenuLines)) options.default_line = line;
   else if (Int seconds = number_after(word, length, "TIMEOUT=", kMaxTimeoutSeconds)) options.timeout_seconds = seconds;
 }
 

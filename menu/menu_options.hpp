@@ -22,6 +22,8 @@ struct MenuOptions {
 };
 
 inline constexpr Int kMaxTimeoutSeconds = 3600;
+// A menu has at most eight lines: ten words, less the two numbers.
+inline constexpr Int kMaxMenuLines = 8;
 
 // The options of a value of KORVEL_OPTIONS (NUL-terminated).
 MenuOptions parse_menu_options(const char* value);

@@ -26,6 +26,7 @@ TEST(MenuOptions, Words) {
       {"KEYSX MOUSE2 FOO DEFAULT DEFAULT= DEFAULT=x1 TIMEOUT=-1", false, false, 0, 0},
       {"DEFAULT=0 TIMEOUT=0 TIMEOUT=3601 TIMEOUT=99999999999", false, false, 0, 0},
       {"DEFAULT=2 DEFAULT=5", false, false, 5, 0},  // the last one counts
+      {"DEFAULT=3 DEFAULT=9 TIMEOUT=2 TIMEOUT=3601", false, false, 3, 2},  // of those that can be
   };
   for (const auto& c : cases) {
     const MenuOptions options = parse_menu_options(c.value);
