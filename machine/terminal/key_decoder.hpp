@@ -51,7 +51,6 @@ class KeyDecoder {
   explicit KeyDecoder(uint64_t lone_esc_ms = kLoneEscMs)
       : lone_esc_ms_(lone_esc_ms), stalled_ms_(std::max(kStalledMs, 2 * lone_esc_ms)) {}
 
-  uint64_t lone_esc_ms() const { return lone_esc_ms_; }
   uint64_t stalled_ms() const { return stalled_ms_; }
   // How long after a lone Esc was decided the rest of its sequence may still
   // come: on a link that may split one (an Esc delay longer than a local

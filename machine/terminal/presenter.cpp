@@ -218,10 +218,6 @@ std::string Presenter::step_aside(bool erase_own) {
   return out;
 }
 
-void Presenter::forget_contents(Backdrop backdrop, bool alternate_in_use) {
-  start(size_, std::move(backdrop), alternate_in_use);
-}
-
 std::string Presenter::retake() {
   drop_changes();
   forget_shown();

@@ -109,9 +109,6 @@ class Presenter {
   // The same for an interruption, after which the program does not come
   // back: its cells stay, unless the screen was to be put back at the end.
   std::string give_back_interrupted();
-  // After a child ran: the terminal shows something new, `backdrop` when it
-  // could report it; the next frame paints only what is written after.
-  void forget_contents(Backdrop backdrop = {}, bool alternate_in_use = false);
   // When the program takes the terminal back (after a stop, or when it comes
   // to the foreground): bytes that repaint all the program shows. A clear of
   // the whole screen that waited meanwhile still happens.

@@ -126,8 +126,7 @@ TerminalCaps describe_terminal(const char* term, const char* no_color, const cha
   return caps;
 }
 
-TerminalCaps terminal_caps() {
-  const std::string codeset = locale_codeset();
+TerminalCaps terminal_caps(const std::string& codeset) {
   return describe_terminal(std::getenv("TERM"), std::getenv("NO_COLOR"), codeset.c_str());
 }
 

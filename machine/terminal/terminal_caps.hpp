@@ -43,8 +43,8 @@ struct TerminalCaps {
 // colours away; a `codeset` other than UTF-8 the Unicode.
 TerminalCaps describe_terminal(const char* term, const char* no_color, const char* codeset);
 
-// The same for this process: TERM, NO_COLOR and the character set of the
-// locale that the environment names.
-TerminalCaps terminal_caps();
+// The same for this process: TERM, NO_COLOR and `codeset`, the character
+// set of the locale that the environment names.
+TerminalCaps terminal_caps(const std::string& codeset);
 
 }  // namespace kt

@@ -58,10 +58,13 @@ int shorter(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 // job is in front at the start: in the background what is printed comes out
 // as lines, and brought to the front the program draws as it would have.
 TerminalMachine::TerminalMachine(int argc, const char* const* argv)
-    : HostedMachine(CommandLine::from_arguments(argc, argv, argument_reader(locale_codeset()))),
+    : TerminalMachine(argc, argv, locale_codeset()) {}
+
+TerminalMachine::TerminalMachine(int argc, const char* const* argv, const std::string& codeset)
+    : HostedMachine(CommandLine::from_arguments(argc, argv, argument_reader(codeset))),
       stdin_console_(isatty(STDIN_FILENO) != 0),
       stdout_console_(isatty(STDOUT_FILENO) != 0) {
-  set_up();
+  set_up(codeset);
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -72,10 +75,10 @@ TerminalMachine::~TerminalMachine() {
 
 // --- Set-up and tear-down --------------------------------------------------------
 
-void TerminalMachine::set_up() {
+void TerminalMachine::set_up(const std::string& codeset) {
   // A terminal that cannot place the cursor shows no screen: printed lines
   // go to it as plain text, as to a file.
-  const TerminalCaps caps = terminal_caps();
+  const TerminalCaps caps = terminal_caps(codeset);
   if (!caps.addressable) stdout_console_ = false;
   presenter_.set_capabilities(caps);
   tty_.open(caps.addressable);
@@ -115,8 +118,12 @@ void TerminalMachine::flush() {
   flush_stdout(false);
 }
 
-void TerminalMachine::flush_stdout(bool at_end) {
+void TerminalMachine::take_background_lines() {
   for (char c : background_lines_.take()) stdout_text_.put(static_cast<uint8_t>(c));
+}
+
+void TerminalMachine::flush_stdout(bool at_end) {
+  take_background_lines();
   write_all(STDOUT_FILENO, stdout_text_.take(at_end));
 }
 
@@ -131,7 +138,7 @@ void TerminalMachine::flush_stdout(bool at_end) {
 // Text waiting for standard output goes as far as it goes at once: a reader
 // that does not read must not keep the program from ending.
 [[noreturn]] void TerminalMachine::die_of(int signal, bool whole_job) {
-  for (char c : background_lines_.take()) stdout_text_.put(static_cast<uint8_t>(c));
+  take_background_lines();
   write_what_fits(STDOUT_FILENO, stdout_text_.take(true));
   hold_.give_back_interrupted();
   tear_down();

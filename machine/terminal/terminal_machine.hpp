@@ -61,15 +61,20 @@ class TerminalMachine final : public HostedMachine {
   void screen_will_be_restored() override;
 
  private:
+  // The locale's character set, worked out once, reads the arguments and
+  // tells what the terminal can show.
+  TerminalMachine(int argc, const char* const* argv, const std::string& codeset);
   uint16_t take_ready_key() override;
   // Set-up, step by step; tear_down() undoes whatever was done, in reverse,
   // and is safe to call again.
-  void set_up();
+  void set_up(const std::string& codeset);
   void tear_down();
 
   void flush();
   // Printed text to standard output; the lines printed in the background first.
   void flush_stdout(bool at_end);
+  // The lines printed in the background, into the text for standard output.
+  void take_background_lines();
   // Waits for input, a signal or `timeout_ms` (-1 for ever); reads nothing.
   // With `watch_keys` false only signals and the time end the wait. True
   // when input or a signal ended it.

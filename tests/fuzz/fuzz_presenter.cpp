@@ -186,10 +186,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (in.next() & 1) {
           run.presenter.make_room(1 + in.next() % 5);
         } else {
-          // A child runs and writes; the program goes on over what it left.
+          // A child runs and writes; the program goes on over what it left,
+          // from the start, as after a command.
           run.feed(run.presenter.hand_over());
           run.vt.write(run.size.rows - 1, 0, std::string(static_cast<size_t>(run.size.columns), '%'));
-          run.presenter.forget_contents();
+          run.presenter.start(run.size);
         }
         break;
       }

@@ -91,12 +91,6 @@ check_lines() {
   check "$what: the program's lines below them" "$after" "$found"
 }
 
-# wait_status NAME STATUS: the command ended with STATUS.
-wait_status() {
-  within 10 test -s "$WORK/$1.status" || { fail "$1: still running"; t capture-pane -p -t "$1"; return 1; }
-  check "$1: exit status" "$2" "$(cat "$WORK/$1.status")"
-}
-
 usage_last='Only executable type files are allowed (.BAT, .EXE, and .COM).'
 korvel_usage_last=' /C - Clear screen before displaying menu.'
 thirty=$(seq -f 'C%g' 1 30 | paste -sd '|')
@@ -108,12 +102,12 @@ print_paths() {
 
   case_pane "${n}_usage" "$rows" "$where" "./tamsel; ./korvel"
   go "${n}_usage"
-  wait_status "${n}_usage" 0
+  wait_exit "${n}_usage" 0
   check_lines "${n}_usage" "$where" "$at, usage screens" "$korvel_usage_last"
 
   case_pane "${n}_error" "$rows" "$where" "./tamsel 99:99 x"
   go "${n}_error"
-  wait_status "${n}_error" 0
+  wait_exit "${n}_error" 0
   check_lines "${n}_error" "$where" "$at, error line" "Tamsel v1.0   Delayed Execution Program| -Error- Invalid Time Format"
 
   case_pane "${n}_fatal" "$rows" "$where" "./korvel 10 5 \$(head -c 20000 /dev/zero | tr '\\0' x) b"
@@ -121,12 +115,12 @@ print_paths() {
   within 10 eval 't capture-pane -p -t "${n}_fatal" | grep -q "^Hit any key"' || fail "$at: no fatal report"
   # Keys typed in the report's first moments are thrown away: type until one counts.
   within 10 eval 't send-keys -t "${n}_fatal" x; test -s "$WORK/${n}_fatal.status"' || true
-  wait_status "${n}_fatal" 0
+  wait_exit "${n}_fatal" 0
   check_lines "${n}_fatal" "$where" "$at, fatal report" "Hit any key to return to system"
 
   case_pane "${n}_run" "$rows" "$where" "./tamsel 10:30 ./thirty.sh"
   go "${n}_run"
-  wait_status "${n}_run" 0
+  wait_exit "${n}_run" 0
   check_lines "${n}_run" "$where" "$at, banner, clock, command output, completion line" \
     "$thirty|Tamsel V1.0  Execution Complete." 'Standby\.\.\.$'
 
@@ -134,7 +128,7 @@ print_paths() {
   go "${n}_menu"
   within 10 eval 't capture-pane -p -t "${n}_menu" | grep -q "│ BANANA  │"' || fail "$at: no menu"
   t send-keys -t "${n}_menu" Down Enter
-  wait_status "${n}_menu" 2
+  wait_exit "${n}_menu" 2
   check_lines "${n}_menu" "$where" "$at, menu without /R" ""
 
   # /C: the menu's top border, with its title, on the first row of the cleared screen.
@@ -142,7 +136,7 @@ print_paths() {
   go "${n}_clear"
   within 10 eval 't capture-pane -p -t "${n}_clear" | grep -q "│ BANANA  │"' || fail "$at: no menu after /C"
   t send-keys -t "${n}_clear" Down Enter
-  wait_status "${n}_clear" 2
+  wait_exit "${n}_clear" 2
   check_lines "${n}_clear" "$where" "$at, menu after /C" "" '\[FRUIT\]'
 }
 
@@ -158,7 +152,7 @@ restore_every_cell() {
   during=$(t capture-pane -p -t "$name" | sed -n 6p)
   [[ "$during" =~ ^U[0-9]{3}\ .*│\ APPLE ]] || fail "$where $rows rows, /R: the menu not over the user's text: '$during'"
   t send-keys -t "$name" Enter
-  wait_status "$name" 1
+  wait_exit "$name" 1
   after=$(t capture-pane -p -e -S - -E - -t "$name")
   if [ "$where" = screen ]; then
     # GNU screen's copy has no colours: the characters come back.
