@@ -11,8 +11,10 @@ source "$(dirname "$0")/prelude.sh"
 korvel=$BIN/korvel
 require "$korvel"
 
-# The menu of every case: selections on rows 6, 7 and 8, from column 10.
-MENU="$korvel 10 5 apple banana cherry"
+# The menu of every case: selections on rows 6, 7 and 8, from column 10. (A
+# short name, so that a command line typed into a pane never wraps.)
+ln -s "$korvel" "$WORK/korvel"
+MENU="./korvel 10 5 apple banana cherry"
 
 # Bytes the terminal sends for the mouse at a 1-based cell.
 sgr_click() { printf '\033[<%d;%d;%dM\033[<%d;%d;%dm' "$1" "$2" "$3" "$1" "$2" "$3"; }
@@ -115,7 +117,7 @@ send "fg"
 within 5 eval '[ "$(flags)" = 11 ]' || fail "fg again: reporting is not on"
 t send-keys -t "$PANE" -l "$(sgr_click 0 13 7)"
 wait_idle
-send "echo rc=\$?"
+send "s=\$?; clear; echo rc=\$s"
 wait_for '^rc='
 check "the click after fg picks; the end leaves no reporting" "rc=2 00" "$(screen | grep -o '^rc=[0-9]*') $(flags)"
 
@@ -165,7 +167,7 @@ for stop in Ctrl-Z SIGSTOP; do
   sleep 1
   check "$stop: after fg the time-out goes on" "korvel" "$(pane_pgrep -x korvel -l | awk '{print $2}')"
   wait_idle
-  send "echo rc=\$?"
+  send "s=\$?; clear; echo rc=\$s"
   wait_for '^rc='
   check "$stop: the time-out picks the default" "rc=2" "$(screen | grep -o '^rc=[0-9]*')"
 done
