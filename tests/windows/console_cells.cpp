@@ -47,6 +47,26 @@
 
 namespace {
 
+// A report that appears whole: written under another name, then renamed, so
+// a suite that waits for the name never reads it half written.
+class Report {
+ public:
+  explicit Report(const wchar_t* name) : name_(name), part_(name_ + L".part"), out_(_wfopen(part_.c_str(), L"wb")) {}
+  ~Report() {
+    if (out_ == nullptr) return;
+    std::fclose(out_);
+    MoveFileExW(part_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+  FILE* file() const { return out_; }
+
+ private:
+  std::wstring name_;
+  std::wstring part_;
+  FILE* out_;
+};
+
 constexpr int kFirstPaintedRow = 2;  // 0-based
 
 HANDLE console_output() {
@@ -106,7 +126,8 @@ int dump(const wchar_t* file, bool whole_buffer) {
   CONSOLE_CURSOR_INFO cursor{};
   GetConsoleScreenBufferInfo(output, &info);
   GetConsoleCursorInfo(output, &cursor);
-  FILE* out = _wfopen(file, L"wb");
+  const Report report(file);
+  FILE* out = report.file();
   if (out == nullptr) return 1;
   if (whole_buffer) {
     write_cells(out, output, SMALL_RECT{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)});
@@ -117,7 +138,6 @@ int dump(const wchar_t* file, bool whole_buffer) {
     std::fprintf(out, "cursor %d %d %s %lu\n", info.dwCursorPosition.Y - info.srWindow.Top + 1,
                  info.dwCursorPosition.X - info.srWindow.Left + 1, cursor.bVisible ? "shown" : "hidden", cursor.dwSize);
   }
-  std::fclose(out);
   return 0;
 }
 
@@ -277,13 +297,13 @@ int run(const wchar_t* file, int argc, wchar_t** argv, OnceTaken once = {}) {
   dump((buffer_file + L".after").c_str(), true);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
-  FILE* out = _wfopen(file, L"wb");
+  const Report report(file);
+  FILE* out = report.file();
   if (out == nullptr) return 1;
   const Times times = times_of(process.hProcess);
   std::fprintf(out, "status %lX\ncpu_ms %llu\nwall_ms %llu\nbefore %s\nafter %s\nunread %s\n%s", status,
                static_cast<unsigned long long>(times.cpu_ms), static_cast<unsigned long long>(times.wall_ms),
                before.c_str(), console_state(input, output).c_str(), unread_keys(input).c_str(), watched.c_str());
-  std::fclose(out);
   return static_cast<int>(status);
 }
 
