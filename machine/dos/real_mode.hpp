@@ -39,10 +39,12 @@ inline bool keyboard_call(Registers& r) {
   return nonzero;
 }
 
+// The mouse driver's interrupt.
+inline constexpr uint8_t kMouseVector = 0x33;
+
 // INT 33h, the mouse driver: function AX with BX, and CX and DX 0; what
 // comes back in AX to DX. BP is saved around it, and SI and DI may change,
 // as some drivers use them.
-inline constexpr uint8_t kMouseVector = 0x33;
 struct MouseRegisters {
   uint16_t ax, bx, cx, dx;
 };

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string_view>
 
-namespace kt {
+#include "common/ascii.hpp"
 
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+namespace kt {
 
 // Whether `a` and `b` are the same but for the case of a-z.
 inline bool same_ignoring_case(std::string_view a, std::string_view b) {
