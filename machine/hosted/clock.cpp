@@ -28,6 +28,17 @@ uint32_t ms_until_ticks(uint64_t ms, uint32_t ticks) {
   return at > ms ? static_cast<uint32_t>(std::min<uint64_t>(at - ms, kIdleForever - 1)) : 0;
 }
 
+uint64_t ElapsedClock::at(uint64_t now_ms) {
+  if (now_ms > start_ms_) shown_ms_ = std::max(shown_ms_, now_ms - start_ms_);
+  return shown_ms_;
+}
+
+void ElapsedClock::leave_out(uint64_t ms, uint64_t now_ms) {
+  // The start may move as far as the moment from which the time shown has passed.
+  const uint64_t latest_start = now_ms >= shown_ms_ ? now_ms - shown_ms_ : 0;
+  if (latest_start > start_ms_) start_ms_ += std::min(ms, latest_start - start_ms_);
+}
+
 #ifdef _WIN32
 // Windows' own local time. The C runtime's would follow a TZ variable in its
 // own format, and wine hands a POSIX TZ on to Windows programs.

@@ -16,8 +16,8 @@ namespace kt {
 class HostedMachine : public Machine {
  public:
   int command_tail(uint8_t* out, int capacity) final { return command_line_.copy_tail(out, capacity); }
-  uint32_t ticks() override { return bios_ticks(monotonic_ms() - start_ms_); }
-  void idle_until_ticks(uint32_t ticks) final { idle(ms_until_ticks(monotonic_ms() - start_ms_, ticks)); }
+  uint32_t ticks() override { return bios_ticks(elapsed_.at(monotonic_ms())); }
+  void idle_until_ticks(uint32_t ticks) final { idle(ms_until_ticks(elapsed_.at(monotonic_ms()), ticks)); }
   // The BIOS waits for a key: idle until one is ready.
   uint16_t take_key() final {
     while (!key_ready()) idle(kIdleForever);
@@ -26,7 +26,7 @@ class HostedMachine : public Machine {
 
  protected:
   explicit HostedMachine(CommandLine command_line)
-      : command_line_(std::move(command_line)), start_ms_(monotonic_ms()) {}
+      : command_line_(std::move(command_line)), elapsed_(monotonic_ms()) {}
   ~HostedMachine() = default;
 
   // The key that key_ready() found.
@@ -36,14 +36,14 @@ class HostedMachine : public Machine {
   static uint64_t retrace_wait_us(uint32_t count) { return count * kRetraceUs; }
 
   const CommandLine& command_line() const { return command_line_; }
-  // Time the program spent stopped, which its tick clock does not count.
-  void leave_out_of_ticks(uint64_t ms) { start_ms_ += ms; }
+  // Time the program spent stopped, up to now, which its tick clock does not count.
+  void leave_out_of_ticks(uint64_t ms) { elapsed_.leave_out(ms, monotonic_ms()); }
 
  private:
   static constexpr uint64_t kRetraceUs = 64;
 
   CommandLine command_line_;
-  uint64_t start_ms_;
+  ElapsedClock elapsed_;
 };
 
 }  // namespace kt

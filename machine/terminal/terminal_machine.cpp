@@ -170,7 +170,11 @@ void TerminalMachine::act_on_signals() {
     // A stop the program did not see (SIGSTOP) began while it waited: the
     // whole wait so far is left out of its tick clock, so that a time-out
     // goes on from no later than where it stood.
-    if ((arrived & SignalWatch::bit(SIGCONT)) && hold_.resume()) leave_out_of_ticks(monotonic_ms() - waiting_since_ms_);
+    if ((arrived & SignalWatch::bit(SIGCONT)) && hold_.resume()) {
+      const uint64_t now = monotonic_ms();
+      leave_out_of_ticks(now - waiting_since_ms_);
+      waiting_since_ms_ = now;
+    }
   }
 }
 

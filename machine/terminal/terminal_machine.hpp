@@ -119,8 +119,8 @@ class TerminalMachine final : public HostedMachine {
   bool stdout_console_ = false;
   bool signals_installed_ = false;
   bool cursor_known_ = false;
-  // When the wait under way began.
-  uint64_t waiting_since_ms_ = 0;
+  // When the wait under way began (or the last stop in it ended).
+  uint64_t waiting_since_ms_ = monotonic_ms();
   // The cursor the terminal reported with its contents, until it is used.
   std::optional<CursorReport> reported_cursor_;
 };

@@ -19,5 +19,21 @@ TEST(HostedClock, WaitForATickCountEndsAtItsFirstMillisecond) {
   }
 }
 
+// Time left out (a stop) holds the clock back, but never takes back what it
+// has shown: a time-out never sees its start in the future.
+TEST(HostedClock, TimeLeftOutHoldsTheClockBackButNeverBackwards) {
+  ElapsedClock clock(1000);
+  EXPECT_EQ(clock.at(1500), 500u);
+  clock.leave_out(300, 1900);  // stopped from 1600 to 1900
+  EXPECT_EQ(clock.at(1900), 600u);
+  EXPECT_EQ(clock.at(2000), 700u);
+  clock.leave_out(5000, 2100);  // more than could have been stopped
+  EXPECT_EQ(clock.at(2100), 700u) << "back to what it showed, no further";
+  EXPECT_EQ(clock.at(2150), 750u);
+  clock.leave_out(UINT64_MAX, 2200);
+  EXPECT_EQ(clock.at(2200), 750u);
+  EXPECT_EQ(clock.at(900), 750u) << "a reading from before the start keeps what was shown";
+}
+
 }  // namespace
 }  // namespace kt::test
