@@ -409,6 +409,7 @@ void KeyDecoder::x10_mouse(uint8_t byte) {
 }
 
 void KeyDecoder::mouse_report(int button, int column, int row, bool release) {
+  ++mouse_reports_;
   if (button < 0 || column < 1 || row < 1 || (button & kMotion)) return;
   MouseEvent event{MouseEvent::Kind::kLeftRelease, cell_index(row), cell_index(column)};
   const int number = button & kButtonBits;

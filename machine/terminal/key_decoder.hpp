@@ -84,6 +84,10 @@ class KeyDecoder {
   // Inside the three bytes of an X10 report, which may be any byte values.
   bool in_x10_report() const { return state_ == State::kX10Mouse; }
   bool has_mouse_event() const { return !mouse_events_.empty(); }
+  // Mouse reports decoded so far, presses and motion included.
+  uint32_t mouse_reports() const { return mouse_reports_; }
+  // A button went down and has not come up yet: its release is to come.
+  bool button_held() const { return pressed_ >= 0; }
   // The oldest click or wheel step not taken yet (presses and motion are
   // not events: a click is the button let go).
   MouseEvent take_mouse_event();
@@ -148,6 +152,7 @@ class KeyDecoder {
   int x10_count_ = 0;
   int pressed_ = -1;  // the button an X10 release lets go: the last one pressed
   std::deque<MouseEvent> mouse_events_;
+  uint32_t mouse_reports_ = 0;
 };
 
 }  // namespace kt

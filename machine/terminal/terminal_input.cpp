@@ -72,6 +72,10 @@ bool TerminalInput::read_byte() {
     decoder_.feed(kEsc, now);
   }
   decoder_.feed(byte, now);
+  if (decoder_.mouse_reports() != mouse_reports_seen_) {
+    mouse_reports_seen_ = decoder_.mouse_reports();
+    last_mouse_ms_ = now;
+  }
   drop_unwanted_mouse();
   return true;
 }
@@ -153,6 +157,8 @@ std::vector<CursorReport> TerminalInput::ask(std::string_view question, size_t a
 }
 
 void TerminalInput::drain_mouse() {
+  const bool recent = mouse_reports_seen_ > 0 && clock_->now_ms() - last_mouse_ms_ < kMouseInFlightMs;
+  if (!recent && !decoder_.button_held()) return;
   const bool wanted = mouse_wanted_;
   mouse_wanted_ = false;
   drop_unwanted_mouse();

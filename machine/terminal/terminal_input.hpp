@@ -49,6 +49,9 @@ class TerminalInput {
   // Before a hand-over: how much longer an answer that did not come in time
   // is waited for.
   static constexpr int kLateReplyMs = 500;
+  // Reports may still be on their way this long after the last one came:
+  // a double click's second click comes within it.
+  static constexpr uint64_t kMouseInFlightMs = 500;
 
   // `in` carries what the terminal sends, `out` reaches the terminal (for the
   // questions); -1 where there is none.
@@ -83,9 +86,11 @@ class TerminalInput {
   bool has_mouse_event() const { return decoder_.has_mouse_event(); }
   MouseEvent take_mouse_event() { return decoder_.take_mouse_event(); }
   // The terminal has just been told to stop reporting the mouse: reports it
-  // sent before (a second click, a slow link's) may still be on their way.
-  // Asks where the cursor is, whose answer comes behind them, and reads up
-  // to it, dropping every report; keys that come meanwhile are kept.
+  // sent before may still be on their way when the mouse was in use a
+  // moment ago (a double click's second click, a slow link's), or a button
+  // is held. Then asks where the cursor is, whose answer comes behind them,
+  // and reads up to it, dropping every report (keys that come meanwhile are
+  // kept); else reads nothing, and keys typed ahead stay for the next reader.
   void drain_mouse();
   // Keys that went down: those decoded, and those typed ahead but not read.
   uint32_t key_presses() const { return decoder_.keys_decoded() + typed_ahead_presses_; }
@@ -132,6 +137,8 @@ class TerminalInput {
   SignalKeys signal_keys_;
   int signal_ = 0;
   bool mouse_wanted_ = false;
+  uint32_t mouse_reports_seen_ = 0;
+  uint64_t last_mouse_ms_ = 0;  // when the latest mouse report came
   uint64_t continued_after_ = 0;  // the lone Esc whose split sequence was taken up
   size_t replies_due_ = 0;  // asked, not answered in time; may still come
   int unread_seen_ = 0;     // unread bytes at the last look

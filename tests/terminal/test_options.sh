@@ -133,6 +133,14 @@ wait_for '^next'
 check "a double click: the first picks, nothing reaches the shell" "rc=3|\$ echo next|0" \
   "$(screen | grep -o '^rc=[0-9]*')|$(screen | grep '^\$ .')|$(screen | grep -c ';13;8')"
 
+# Picked with Enter, the mouse not in use: keys typed after it reach the shell.
+start_pane
+send "KORVEL_OPTIONS=MOUSE $MENU; echo rc=\$?"
+wait_for 'APPLE'
+t send-keys -t "$PANE" -l $'\recho typed-ahead\r'
+wait_for '^typed-ahead$'
+check "MOUSE, Enter and keys typed after it: they reach the shell" "rc=1" "$(screen | grep -o '^rc=[0-9]*')"
+
 for signal in INT TERM HUP; do
   launch "sig$signal" "KORVEL_OPTIONS=MOUSE $MENU"
   wait_pane_row "sig$signal" 6 'APPLE'

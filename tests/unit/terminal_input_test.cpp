@@ -188,12 +188,18 @@ TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
 }
 
 // Reporting switched off as the menu ends (once: a second click over a slow
-// link was typed into the shell): what the terminal reported before it took
-// the switch is read and dropped up to the answer of a question asked after
-// it; a key among them stays a key.
+// link was typed into the shell). Right after a click, what the terminal
+// reported before it took the switch is read and dropped, up to the answer
+// of a question asked after it; a key among them stays a key. Without the
+// mouse in use a moment ago, nothing is read: keys typed ahead (a menu
+// picked with Enter) stay for the shell.
 TEST(TerminalInput, ReportsOnTheirWayWhenReportingStopsAreDropped) {
   Terminal t;
   t.input.want_mouse(true);
+  t.pty.type("\x1b[<0;3;2M\x1b[<0;3;2m");
+  ASSERT_TRUE(t.input.read_key());
+  ASSERT_TRUE(t.input.has_mouse_event());
+  t.input.take_mouse_event();
   t.clock.at(100, "\x1b[<0;3;2M");
   t.clock.at(200, "\x1b[<0;3;2ma\x1b[12;1R");
   t.input.want_mouse(false);
@@ -202,6 +208,15 @@ TEST(TerminalInput, ReportsOnTheirWayWhenReportingStopsAreDropped) {
   EXPECT_FALSE(t.input.has_mouse_event());
   EXPECT_EQ(t.ready_keys(), Keys{0x1E61});
   EXPECT_EQ(t.pty.written_now(), "\x1b[6n");
+
+  Terminal typed;
+  typed.input.want_mouse(true);
+  typed.pty.type("\recho typed-ahead\r");
+  EXPECT_EQ(typed.read_keys(1), Keys{0x1C0D});
+  typed.input.want_mouse(false);
+  typed.input.drain_mouse();
+  EXPECT_EQ(typed.pty.written_now(), "") << "no question";
+  EXPECT_EQ(typed.ready_keys().size(), std::string("echo typed-ahead\r").size());
 }
 
 TEST(TerminalInput, SignalKeysComeInTheirTurn) {
