@@ -426,10 +426,12 @@ void KeyDecoder::mouse_report(int button, int column, int row, bool release) {
     pressed_ = named;
     return;
   }
-  // The SGR form names the button let go; the X10 form, only that one was.
-  const int let_go = release ? named : pressed_;
+  // A click is a button let go that was seen going down (one pressed before
+  // reporting began is none). The SGR form names the button let go; the X10
+  // form says only that one was.
+  const int let_go = pressed_;
   pressed_ = -1;
-  if (let_go < 0) return;
+  if (let_go < 0 || (release && let_go != named)) return;
   event.kind = let_go == 0 ? MouseEvent::Kind::kLeftRelease : MouseEvent::Kind::kOtherRelease;
   mouse_events_.push_back(event);
 }

@@ -250,10 +250,11 @@ TEST(KeyDecoder, MouseReportsBecomeClicksAndWheelStepsNeverKeys) {
       {"\x1b[<2;3;4M\x1b[<2;3;4m", false, "other@4,3 "},
       {"\x1b[<64;1;1M\x1b[<65;80;25M", false, "up@1,1 down@25,80 "},
       {"\x1b[<32;5;5M\x1b[<35;6;5M\x1b[<66;5;5M", false, ""},  // motion, tilting
-      {"\x1b[<16;9;3m", false, "click@3,9 "},                   // Ctrl with the click
-      {"\x1b[<128;9;3M\x1b[<128;9;3m\x1b[<129;9;3m", false, "other@3,9 other@3,9 "},  // back, forward
+      {"\x1b[<16;9;3M\x1b[<16;9;3m", false, "click@3,9 "},     // Ctrl with the click
+      {"\x1b[<0;9;3m\x1b[<2;9;3M\x1b[<0;9;3m", false, ""},     // let go, never seen down
+      {"\x1b[<128;9;3M\x1b[<128;9;3m\x1b[<129;9;3M\x1b[<129;9;3m", false, "other@3,9 other@3,9 "},
       {"\x1b[M\xa0)#\x1b[M#)#", true, "other@3,9 "},
-      {"\x1b[<0;300;2m", false, "click@2,256 "},                // far right: off the page
+      {"\x1b[<0;300;2M\x1b[<0;300;2m", false, "click@2,256 "},  // far right: off the page
       {"\x1b[M +'\x1b[M#+'", true, "click@7,11 "},              // X10: press, release
       {"\x1b[M\"!!\x1b[M#!!", true, "other@1,1 "},
       {"\x1b[M`!!\x1b[Ma!!", true, "up@1,1 down@1,1 "},

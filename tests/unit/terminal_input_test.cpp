@@ -163,7 +163,7 @@ TEST(TerminalInput, ReadsOnlyAsFarAsTheKeyItNeeds) {
 TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
   Terminal t;
   t.input.want_mouse(true);
-  t.pty.type("\x1b[<0;3;2m\x1b[B\x1b[<64;1;1M");
+  t.pty.type("\x1b[<0;3;2M\x1b[<0;3;2m\x1b[B\x1b[<64;1;1M");
   ASSERT_TRUE(t.input.read_key());
   EXPECT_FALSE(t.input.has_key());
   ASSERT_TRUE(t.input.has_mouse_event());
@@ -175,7 +175,7 @@ TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
 
   // A report's byte that reads as Ctrl-C (a far column) is a number.
   t.input.set_signal_keys(SignalKeys{3, -1, -1});
-  t.pty.type("\x1b[M \x03'\x1b[<0;3;2m");
+  t.pty.type("\x1b[M \x03'\x1b[<0;3;2M\x1b[<0;3;2m");
   ASSERT_TRUE(t.input.read_key());
   EXPECT_EQ(t.input.take_signal(), 0);
   ASSERT_TRUE(t.input.has_mouse_event());
