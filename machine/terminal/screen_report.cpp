@@ -369,7 +369,13 @@ std::optional<Backdrop> parse_vcsa(const std::string& bytes) {
   return backdrop;
 }
 
-bool in_gnu_screen_window(int fd) { return fd >= 0 && gnu_screen_window(fd).has_value(); }
+bool may_be_gnu_screen_window(int fd) {
+  if (fd < 0 || !std::getenv("STY") || !std::getenv("WINDOW")) return false;
+  if (gnu_screen_window(fd)) return true;
+  // Without /proc the window's owner cannot be told: a GNU screen window, to be safe.
+  const pid_t leader = tcgetsid(fd);
+  return leader >= 0 && parent_of(leader) < 0;
+}
 
 std::optional<ScreenReport> report_screen(int screen_fd) {
   if (screen_fd < 0) return std::nullopt;

@@ -24,9 +24,10 @@ struct ScreenReport {
 // (quickly). Never fails otherwise.
 std::optional<ScreenReport> report_screen(int screen_fd);
 
-// Whether the terminal on `fd` is a window of GNU screen (the program's own,
-// not one it runs inside on a terminal of its own).
-bool in_gnu_screen_window(int fd);
+// Whether the terminal on `fd` may be a window of GNU screen: it is (the
+// program's own, not one it runs inside on a terminal of its own), or
+// GNU screen's variables are set and, without /proc, nothing can tell.
+bool may_be_gnu_screen_window(int fd);
 
 // The output of `tmux capture-pane -p -e -N` of a pane of `rows` x `columns`:
 // lines of UTF-8 text with SGR sequences (and the line-drawing set between

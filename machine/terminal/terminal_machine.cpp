@@ -260,7 +260,7 @@ uint16_t TerminalMachine::take_ready_key() { return input_.take_key(); }
 // the next key comes): there Esc must keep working, and the mouse stays off.
 void TerminalMachine::watch_mouse(bool watching) {
   act_on_signals();
-  if (watching && in_gnu_screen_window(tty_.screen_fd())) return;
+  if (watching && may_be_gnu_screen_window(tty_.screen_fd())) return;
   input_.want_mouse(watching);
   hold_.need_mouse(watching);
 }
