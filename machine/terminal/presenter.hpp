@@ -113,8 +113,10 @@ class Presenter {
   // to the foreground): bytes that repaint all the program shows. A clear of
   // the whole screen that waited meanwhile still happens.
   std::string retake();
-  // What a crash handler writes to hand the terminal back in a hurry.
+  // What a crash handler writes to hand the terminal back in a hurry: at
+  // most kMaxRescueBytes.
   std::string rescue_bytes() const;
+  static constexpr size_t kMaxRescueBytes = 32;
 
  private:
   static constexpr int kCells = EmulatedPc::kColumns * EmulatedPc::kRows;

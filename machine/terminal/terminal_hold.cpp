@@ -22,6 +22,8 @@ constexpr char kAlternateScreenQuestion[] =
 // it reports in the X10 form.
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+static_assert(sizeof kMouseOff - 1 + Presenter::kMaxRescueBytes <= rescue::kMaxBytes,
+              "a crash must hand back everything: the mouse, and the presenter's bytes");
 
 }  // namespace
 
@@ -60,7 +62,9 @@ std::string TerminalHold::switch_mouse() {
   const bool wanted = mouse_wanted_ && drawing() && tty_.keys_from_screen();
   if (wanted == mouse_on_) return {};
   if (!wanted) return mouse_off();
+  // A crash from the moment the terminal reports the mouse switches it off.
   mouse_on_ = true;
+  update_rescue();
   return kMouseOn;
 }
 

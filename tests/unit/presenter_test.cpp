@@ -596,6 +596,7 @@ TEST(Presenter, RescueBytesHandTheTerminalBack) {
     s.pc.set_cursor_shape(kCursorHidden);
     s.draw_menu();
     s.show();
+    EXPECT_LE(s.presenter.rescue_bytes().size(), Presenter::kMaxRescueBytes);
     s.vt.feed(s.presenter.rescue_bytes() + "z");
     EXPECT_FALSE(s.vt.alternate());
     EXPECT_TRUE(s.vt.cursor_visible());
