@@ -91,10 +91,10 @@ within 5 test -s "$WORK/screen.status" || fail "GNU screen: Esc did not end the 
 check "GNU screen with MOUSE: Esc cancels at once" "0" "$(cat "$WORK/screen.status" 2>/dev/null)"
 
 # TIMEOUT counts only while there is no key: a key turns it off.
-launch keyed "KORVEL_OPTIONS='TIMEOUT=1' $MENU"
+launch keyed "KORVEL_OPTIONS='TIMEOUT=3' $MENU"
 wait_pane_row keyed 6 'APPLE'
 t send-keys -t keyed Down
-sleep 2
+sleep 4
 check "a key turns the time-out off" "" "$(cat "$WORK/keyed.status" 2>/dev/null)"
 t send-keys -t keyed Enter
 wait_exit keyed 2
@@ -103,9 +103,10 @@ wait_exit keyed 2
 flags() { pane '#{mouse_standard_flag}#{mouse_sgr_flag}'; }
 
 start_pane
-send "export KORVEL_OPTIONS=MOUSE; $MENU & echo started"
-wait_for '^started'
-sleep 0.3
+send "export KORVEL_OPTIONS=MOUSE; $MENU & echo \$! >bg.pid"
+within 5 test -s "$WORK/bg.pid" || fail "background: no pid"
+# Set up and waiting (asleep) in the background.
+within 5 eval '[ "$(state_of "$(cat "$WORK/bg.pid")")" = S ]' || fail "background: korvel never waits"
 check "in the background: no reporting" "00" "$(flags)"
 send "fg"
 wait_for 'APPLE'
@@ -165,11 +166,11 @@ done
 # outside), a stop longer than the time-out and fg, the menu is still up.
 for stop in Ctrl-Z SIGSTOP; do
   start_pane
-  send "KORVEL_OPTIONS='TIMEOUT=3 DEFAULT=2' $MENU"
+  send "KORVEL_OPTIONS='TIMEOUT=5 DEFAULT=2' $MENU"
   wait_for 'APPLE'
   if [ $stop = Ctrl-Z ]; then press C-z; else kill -STOP "$(pane_pgrep -x korvel)"; fi
   wait_for 'Stopped'
-  sleep 4
+  sleep 6
   send "fg"
   wait_for 'APPLE'
   sleep 1
