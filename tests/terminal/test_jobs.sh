@@ -27,7 +27,7 @@ at() { echo "env -u COMSPEC $(shifted_clock "$1") $tamsel"; }
 # Which rows of the screen match the extended regular expression, 1-based.
 rows_matching() { screen | { grep -nE -- "$1" || true; } | cut -d: -f1 | paste -sd ' '; }
 
-# --- 1. Background jobs run; fg takes the terminal ------------------------------
+# --- Background jobs run; fg takes the terminal ------------------------------
 start_pane
 send "stty -a >before; $(at 14:20:58) 14:21 ./Run-Me.sh & pid=\$!; echo \$pid >bg.pid"
 within 10 test -s "$WORK/bg.pid" || fail "background: no pid"
@@ -75,7 +75,7 @@ send "echo rc=\$?; stty -a >after"
 wait_for '^rc='
 check "fg then Ctrl-C: 130, modes as before" "rc=130|" "$(screen | grep -o '^rc=[0-9]*' | tail -1)|$(cd "$WORK" && diff before after)"
 
-# --- 4. Ctrl-Z and fg -----------------------------------------------------------
+# --- Ctrl-Z and fg -----------------------------------------------------------
 # The menu over the shell's lines; stopped, the terminal is the shell's: its
 # modes, the main screen, the cursor shown where the shell left it (the
 # shell's lines come below its own); fg takes it again and repaints; /R at
@@ -128,7 +128,7 @@ for round in 1 2 3; do
   check "script, round $round: nothing echoed" "" "$(screen | grep -F '^[[' || true)"
 done
 
-# --- 6. Interrupts end the caller too ---------------------------------------------
+# --- Interrupts end the caller too ---------------------------------------------
 start_pane
 send "bash -c '$korvel 10 5 a b; echo next'"
 wait_for '┌'
@@ -187,7 +187,7 @@ for signal in INT TERM HUP QUIT; do
     "$(t capture-pane -p -t "told$signal" | sed -n 1,8p | sed 's/ *$//' | paste -sd ' ')"
 done
 
-# --- 7. Crashes -------------------------------------------------------------------
+# --- Crashes -------------------------------------------------------------------
 for how in segv abort throw overflow; do
   start_pane
   send "stty -a >before; $PROBE clear save mouse line ready crash $how"

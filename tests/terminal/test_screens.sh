@@ -32,7 +32,7 @@ resize() {
   within 5 eval '[ "$(pane "#{window_width}x#{window_height}")" = "$size" ]'
 }
 
-# --- 2. Without /R the menu is drawn over what the user sees --------------------
+# --- Without /R the menu is drawn over what the user sees --------------------
 start_pane
 send "clear; seq 101 112"
 wait_for '^112$'
@@ -58,7 +58,7 @@ wait_for '^rc=1'
 # (The program leaves the cursor on row 1: the status and the prompt come there.)
 check "/R: the screen as it was" "$before" "$(rows 3 12)"
 
-# --- 3. /R where the alternate screen does not take effect: blanks, never the menu
+# --- /R where the alternate screen does not take effect: blanks, never the menu
 start_pane
 t set-option -w -t "$PANE" alternate-screen off
 send "clear; seq 101 112"
@@ -104,7 +104,7 @@ wait_for '^rc=1'
 # leaves the cursor.)
 check "GNU screen, altscreen on, /C /R: the screen as it was" "$before" "$(rows 3 12)"
 
-# --- 5. Resizes repaint all the program shows, where lines rewrap too ------------
+# --- Resizes repaint all the program shows, where lines rewrap too ------------
 screen_pane
 send "seq 101 112; $korvel 10 5 apple banana cherry; echo rc=\$?"
 wait_for '┌'
@@ -130,7 +130,7 @@ press C-c
 # (Inside GNU screen the program's terminal is screen's own.)
 within 5 eval '! pgrep -f "tamsel 11:00 ./none" >/dev/null' || fail "tamsel still runs after Ctrl-C"
 
-# --- 11. Any size, the prompt anywhere ------------------------------------------
+# --- Any size, the prompt anywhere ------------------------------------------
 usage_tail='Only executable type files are allowed (.BAT, .EXE, and .COM).'
 # The prompt on the last row of 80 x 25: the lines follow the command line,
 # in order, and the next prompt after them.

@@ -17,7 +17,7 @@ printf '#!/bin/sh\nIFS= read -r line\necho "command got: $line"\n' >Read-A-Line.
 printf '#!/bin/sh\necho command ran\n' >Run-Me.sh
 chmod +x Sleep-A-Bit.sh Read-A-Line.sh Run-Me.sh
 
-# --- 9. Type-ahead ---------------------------------------------------------------
+# --- Type-ahead ---------------------------------------------------------------
 start_pane
 send "clear; $korvel 10 5 a b c; echo rc=\$?"
 wait_for '┌'
@@ -59,7 +59,7 @@ echo "clock lines printed in the last five seconds of the wait: $lines"
 ((lines >= 2 && lines <= 10)) || fail "minute phase, a key waiting: $lines clock lines in about 5 seconds"
 press C-u
 
-# --- 10. Long command lines -----------------------------------------------------------
+# --- Long command lines -----------------------------------------------------------
 # (Ten words at most: two numbers, then eight selections, or seven and /r.)
 words=(first-selection second-selection third-selection fourth-selection fifth-selection
   sixth-selection seventh-selection eighth-selection)

@@ -173,7 +173,8 @@ TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
   ASSERT_TRUE(t.input.has_mouse_event());
   EXPECT_EQ(t.input.take_mouse_event().kind, MouseEvent::Kind::kWheelUp);
 
-  // A report's byte that reads as Ctrl-C (a far column) is a number.
+  // A report's byte that reads as Ctrl-C is a number, not the interrupt
+  // (here an impossible column: the report is dropped).
   t.input.set_signal_keys(SignalKeys{3, -1, -1});
   t.pty.type("\x1b[M \x03'\x1b[<0;3;2M\x1b[<0;3;2m");
   ASSERT_TRUE(t.input.read_key());
