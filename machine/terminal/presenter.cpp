@@ -64,6 +64,7 @@ void Presenter::move_backdrop(int top, int bottom, int lines, bool blank_in) {
 }
 
 void Presenter::resize(TerminalSize size) {
+  const int grown = std::max(size.rows, 0) - size_.rows;
   size_ = {std::max(size.rows, 0), std::max(size.columns, 0)};
   writer_.set_width(size_.columns);
   writer_.forget_position();
@@ -72,8 +73,18 @@ void Presenter::resize(TerminalSize size) {
   user_rows_ = -1;  // the lines have moved
   // Where the program owns every cell, stray copies that a rewrap left are
   // cleared with the rest.
-  if (on_alternate_) queue_clear(kPlainAttribute);
-  else if (owns_main_screen_ && !drawing_on_alternate()) queue_clear(clear_attribute_);
+  if (on_alternate_) {
+    queue_clear(kPlainAttribute);
+  } else if (owns_main_screen_ && !drawing_on_alternate()) {
+    // A terminal that grows taller brings lines back from its scroll-back,
+    // at the top: the clear sends as many back there first.
+    if (grown > 0) {
+      lines_kept_ = false;
+      user_rows_ = grown;
+      program_rows_ = 0;
+    }
+    queue_clear(clear_attribute_);
+  }
 }
 
 void Presenter::note_scroll(int top, int bottom, int lines) {

@@ -131,13 +131,17 @@ print_paths() {
   wait_exit "${n}_menu" 2
   check_lines "${n}_menu" "$where" "$at, menu without /R" ""
 
-  # /C: the menu's top border, with its title, on the first row of the cleared screen.
+  # /C: the menu's top border, with its title, on the first row of the
+  # cleared screen; the terminal grows while the menu is up (it brings lines
+  # back from its scroll-back), and they go back there.
   case_pane "${n}_clear" "$rows" "$where" "./korvel 10 1 apple banana /tfruit /c"
   go "${n}_clear"
   within 10 eval 't capture-pane -p -t "${n}_clear" | grep -q "│ BANANA  │"' || fail "$at: no menu after /C"
+  t resize-window -t "${n}_clear" -y $((rows + 10))
+  within 10 eval 't capture-pane -p -t "${n}_clear" | head -1 | grep -q "FRUIT"' || fail "$at: the menu not back at the top"
   t send-keys -t "${n}_clear" Down Enter
   wait_exit "${n}_clear" 2
-  check_lines "${n}_clear" "$where" "$at, menu after /C" "" '\[FRUIT\]'
+  check_lines "${n}_clear" "$where" "$at, menu after /C, grown taller" "" '\[FRUIT\]'
 }
 
 # restore_every_cell ROWS WHERE COLUMN: /R gives back every cell, the menu's
