@@ -109,7 +109,11 @@ void Presenter::note_clear(uint8_t attribute) { queue_clear(attribute); }
 
 void Presenter::note_shell_cursor(int row, int column) {
   shell_cursor_asked_ = true;
-  if (row >= 0 && backdrop_.empty()) user_rows_ = std::clamp(column > 0 ? row + 1 : row, 0, std::max(size_.rows, 0));
+  if (row >= 0 && user_rows_ < 0) user_rows_ = std::clamp(column > 0 ? row + 1 : row, 0, std::max(size_.rows, 0));
+}
+
+bool Presenter::retake_wants_shell_cursor() const {
+  return owns_main_screen_ && !alternate_wanted_ && user_rows_ < 0 && keeps_lines();
 }
 
 bool Presenter::wants_shell_cursor() const {
@@ -216,8 +220,13 @@ std::string Presenter::step_aside(bool erase_own) {
   if (on_alternate_) {
     leave_alternate(out);
   } else {
-    if (erase_own && !text_cursor_) give_back(out, true);
-    if (text_cursor_) {
+    if (erase_own && !text_cursor_) {
+      give_back(out, true);
+      program_rows_ = 0;  // nothing of the program's is left on the screen
+    }
+    // Where the program printed, or cleared the whole screen, the shell's
+    // old place means nothing now: the shell goes on at the program's cursor.
+    if (text_cursor_ || owns_main_screen_) {
       place_cursor(out);
     } else if (shell_cursor_saved_) {
       out += kRestoreCursor;

@@ -69,12 +69,16 @@ class Presenter {
   // Where the terminal said its cursor is (0-based), at the last frame:
   // where the shell left it, the user's lines end on that row, or above it
   // when the cursor stands at its start. Not needed where the screen was
-  // read. A row of -1: the terminal was asked and did not say.
+  // read (until a stop, after which the shell's lines are new). A row of -1:
+  // the terminal was asked and did not say.
   void note_shell_cursor(int row, int column);
   // Whether the next frame clears the main screen without knowing where the
   // user's lines end, and the terminal has not been asked: else the clear
   // keeps every row.
   bool wants_shell_cursor() const;
+  // The same when the program takes the terminal back after a stop: the
+  // clear of its whole screen keeps the shell's lines of the meantime.
+  bool retake_wants_shell_cursor() const;
   // Before the next frame the whole terminal scrolls up `lines` rows (room
   // for printing below the user's last line); page 0 and the backdrop move
   // up with it.

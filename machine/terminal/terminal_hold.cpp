@@ -135,9 +135,21 @@ void TerminalHold::take_for_drawing() {
   decide_restore();
   // What was queued while the terminal was someone else's is not for it;
   // the picture is painted whole.
-  std::string bytes = from == Hold::kBackground || from == Hold::kStopped ? presenter_.retake() : std::string();
+  std::string bytes;
+  if (from == Hold::kBackground || from == Hold::kStopped) {
+    note_shell_lines();
+    bytes = presenter_.retake();
+  }
   tty_.write_screen(bytes + switch_mouse());
   update_rescue();
+}
+
+// Keys typed ahead are the next reader's: they are not read to reach the
+// answer behind them, and every row counts as the shell's.
+void TerminalHold::note_shell_lines() {
+  if (!presenter_.retake_wants_shell_cursor() || !tty_.raw() || input_.pending()) return;
+  const std::optional<CursorReport> at = input_.ask_cursor();
+  presenter_.note_shell_cursor(at ? at->row - 1 : -1, at ? at->column - 1 : 0);
 }
 
 void TerminalHold::decide_restore() {

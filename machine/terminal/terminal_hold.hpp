@@ -135,6 +135,8 @@ class TerminalHold {
   void set_modes();
   // The modes as found, input the next reader must not get, read.
   void leave_modes();
+  // Where the shell's lines of the meantime end, for a retake's clear.
+  void note_shell_lines();
   void decide_restore();
   bool alternate_screen_works();
   // The bytes that switch the terminal's mouse reporting to what the state

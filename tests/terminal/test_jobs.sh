@@ -128,6 +128,24 @@ for round in 1 2 3; do
   check "script, round $round: nothing echoed" "" "$(screen | grep -F '^[[' || true)"
 done
 
+# A cleared screen (/C), stopped and brought back: the shell's lines of the
+# meantime follow the user's in the scroll-back, with no blank rows between
+# them (the shell's own empty line before "Stopped" aside).
+start_pane
+ln -sf "$korvel" "$WORK/korvel"
+send "seq 1 30; ./korvel 10 5 apple banana /c"
+wait_for '┌'
+press C-z
+wait_for 'Stopped'
+send "fg"
+wait_for '┌'
+press Escape
+wait_idle
+history=$(t capture-pane -p -S - -E - -t "$PANE")
+check "/C, Ctrl-Z, fg: the shell's lines follow the user's, no blank rows" \
+  "30||[1]+  Stopped                 ./korvel 10 5 apple banana /c|\$ fg|./korvel 10 5 apple banana /c|\$" \
+  "$(grep -A5 '^30$' <<<"$history" | sed 's/ *$//' | paste -sd '|')"
+
 # --- Interrupts end the caller too ---------------------------------------------
 start_pane
 send "bash -c '$korvel 10 5 a b; echo next'"
