@@ -360,6 +360,12 @@ int KeyDecoder::parameter(int index) const {
 
 void KeyDecoder::finish_csi(uint8_t final_byte) {
   if (!plain_) return;
+  // A report comes from the terminal, not from a key with Alt: an Esc just
+  // before it is a key of its own.
+  const bool report = (private_ == '<' && (final_byte == 'M' || final_byte == 'm')) ||
+                      (private_ == 0 && final_byte == 'R') ||
+                      (private_ == 0 && final_byte == 'M' && parameters_.empty() && x10_expected_);
+  if (report && (sequence_modifiers_ & kAlt)) push_ascii(kEsc);
   if (private_ == '<' && (final_byte == 'M' || final_byte == 'm')) {
     mouse_report(parameter(0), parameter(1), parameter(2), final_byte == 'm');
     return;

@@ -198,6 +198,11 @@ TEST(KeyDecoder, CursorReportsAreTakenOnceAndCountNoKey) {
   EXPECT_EQ(decoder.keys_decoded(), 1u);
   EXPECT_EQ(shown(drain(decoder)), shown({0x2D78}));
   EXPECT_EQ(decoder.keys_decoded(), 1u) << "taking keys does not change the count of keys that arrived";
+
+  // An Esc typed just before an answer came (in one read) is a key of its own.
+  for (char c : std::string("\x1b\x1b[5;1R")) decoder.feed(static_cast<uint8_t>(c), 0);
+  EXPECT_TRUE(decoder.take_cursor_report());
+  EXPECT_EQ(shown(drain(decoder)), shown({0x011B}));
 }
 
 // Keys and swallowed sequences in random order, all arriving at once: the
