@@ -47,6 +47,14 @@ struct Terminal {
     return keys;
   }
 
+  // Types `bytes` and reads up to the first mouse event, which it takes.
+  std::optional<MouseEvent> mouse_event_after(std::string_view bytes) {
+    pty.type(bytes);
+    EXPECT_TRUE(input.read_key());
+    if (!input.has_mouse_event()) return std::nullopt;
+    return input.take_mouse_event();
+  }
+
   Pty pty;
   ScriptedClock clock;
   TerminalInput input;
@@ -163,24 +171,22 @@ TEST(TerminalInput, ReadsOnlyAsFarAsTheKeyItNeeds) {
 TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
   Terminal t;
   t.input.want_mouse(true);
-  t.pty.type("\x1b[<0;3;2M\x1b[<0;3;2m\x1b[B\x1b[<64;1;1M");
-  ASSERT_TRUE(t.input.read_key());
+  const std::optional<MouseEvent> click = t.mouse_event_after("\x1b[<0;3;2M\x1b[<0;3;2m\x1b[B\x1b[<64;1;1M");
+  ASSERT_TRUE(click);
+  EXPECT_EQ(click->column, 2);
   EXPECT_FALSE(t.input.has_key());
-  ASSERT_TRUE(t.input.has_mouse_event());
-  EXPECT_EQ(t.input.take_mouse_event().column, 2);
   EXPECT_EQ(t.read_keys(1), Keys{kDownKey});
-  ASSERT_TRUE(t.input.read_key());
-  ASSERT_TRUE(t.input.has_mouse_event());
-  EXPECT_EQ(t.input.take_mouse_event().kind, MouseEvent::Kind::kWheelUp);
+  const std::optional<MouseEvent> wheel = t.mouse_event_after("");
+  ASSERT_TRUE(wheel);
+  EXPECT_EQ(wheel->kind, MouseEvent::Kind::kWheelUp);
 
   // A report's byte that reads as Ctrl-C is a number, not the interrupt
   // (here an impossible column: the report is dropped).
   t.input.set_signal_keys(SignalKeys{3, -1, -1});
-  t.pty.type("\x1b[M \x03'\x1b[<0;3;2M\x1b[<0;3;2m");
-  ASSERT_TRUE(t.input.read_key());
+  const std::optional<MouseEvent> after = t.mouse_event_after("\x1b[M \x03'\x1b[<0;3;2M\x1b[<0;3;2m");
   EXPECT_EQ(t.input.take_signal(), 0);
-  ASSERT_TRUE(t.input.has_mouse_event());
-  EXPECT_EQ(t.input.take_mouse_event().kind, MouseEvent::Kind::kLeftRelease);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->kind, MouseEvent::Kind::kLeftRelease);
 
   t.input.want_mouse(false);
   t.pty.type("\x1b[<0;3;2m\x1b[M +'q");
@@ -197,10 +203,7 @@ TEST(TerminalInput, MouseReportsComeInTheirTurnOrNotAtAll) {
 TEST(TerminalInput, ReportsOnTheirWayWhenReportingStopsAreDropped) {
   Terminal t;
   t.input.want_mouse(true);
-  t.pty.type("\x1b[<0;3;2M\x1b[<0;3;2m");
-  ASSERT_TRUE(t.input.read_key());
-  ASSERT_TRUE(t.input.has_mouse_event());
-  t.input.take_mouse_event();
+  ASSERT_TRUE(t.mouse_event_after("\x1b[<0;3;2M\x1b[<0;3;2m"));
   t.clock.at(100, "\x1b[<0;3;2M");
   t.clock.at(200, "\x1b[<0;3;2ma\x1b[12;1R");
   t.input.want_mouse(false);
