@@ -6,6 +6,7 @@
 #include "common/text_ops.hpp"
 
 #include "common/ascii.hpp"
+
 namespace kt {
 namespace {
 

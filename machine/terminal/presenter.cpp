@@ -412,8 +412,7 @@ void Presenter::clear(std::string& out, uint8_t attribute) {
   } else {
     const int lines = keeps_lines() ? rows_in_use() : 0;
     if (lines > 0) {
-      writer_.move(out, size_.rows - 1, 0);
-      out.append(static_cast<size_t>(lines), '\n');
+      feed_lines(out, lines);
       // What the shell showed below the rows in use moves up with them.
       move_backdrop(0, backdrop_.rows() - 1, lines, true);
     }
@@ -435,14 +434,18 @@ void Presenter::clear(std::string& out, uint8_t attribute) {
     }
 }
 
+void Presenter::feed_lines(std::string& out, int lines) {
+  writer_.move(out, size_.rows - 1, 0);
+  out.append(static_cast<size_t>(lines), '\n');
+}
+
 // Line feeds on the terminal's last row scroll all of it, the rows below the
 // 25th too.
 void Presenter::scroll_whole(std::string& out, int lines) {
   if (size_.rows <= 0) return;
   // The lines that come in are blanks in the terminal's own colours.
   writer_.colours(out, kPlainAttribute);
-  writer_.move(out, size_.rows - 1, 0);
-  out.append(static_cast<size_t>(lines), '\n');
+  feed_lines(out, lines);
   if (!on_alternate_) rows_scrolled_off(size_.rows - 1, lines);
   Model& model = shown();
   for (int row = 0; row < kRows; ++row) {

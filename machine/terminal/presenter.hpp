@@ -197,6 +197,9 @@ class Presenter {
   void scroll(std::string& out, const Change& scroll);
   void clear(std::string& out, uint8_t attribute);
   void scroll_whole(std::string& out, int lines);
+  // `lines` line feeds on the terminal's last row: the top rows go into the
+  // scroll-back, as printing sends them.
+  void feed_lines(std::string& out, int lines);
   void enter_alternate(std::string& out);
   void leave_alternate(std::string& out);
   // Brings the terminal up to date with the program's page over the backdrop.

@@ -264,28 +264,33 @@ class PrivateFile {
   std::string path_;
 };
 
-// The GNU screen session and window whose terminal `fd` is.
+// The GNU screen session and window that STY and WINDOW name, when the
+// terminal `fd` may be that window: `checked` when /proc showed it is (its
+// session leader started by the server STY names), else nothing could tell.
 struct GnuScreenWindow {
   const char* session;
   const char* window;
+  bool checked;
 };
 
 std::optional<GnuScreenWindow> gnu_screen_window(int fd) {
   const char* session = std::getenv("STY");
   const char* window = std::getenv("WINDOW");
-  if (!session || !window || !*window) return std::nullopt;
+  if (fd < 0 || !session || !window || !*window) return std::nullopt;
   // STY is "pid.name": the pid of the server, which starts every window's first process.
   char* end = nullptr;
   const long server = std::strtol(session, &end, 10);
   if (end == session || *end != '.') return std::nullopt;
   const pid_t leader = tcgetsid(fd);
-  if (leader < 0 || parent_of(leader) != server) return std::nullopt;
-  return GnuScreenWindow{session, window};
+  if (leader < 0) return std::nullopt;
+  const long parent = parent_of(leader);
+  if (parent >= 0 && parent != server) return std::nullopt;
+  return GnuScreenWindow{session, window, parent == server};
 }
 
 std::optional<ScreenReport> from_gnu_screen(int fd) {
   const std::optional<GnuScreenWindow> found = gnu_screen_window(fd);
-  if (!found) return std::nullopt;
+  if (!found || !found->checked) return std::nullopt;
   const char* session = found->session;
   const char* window = found->window;
   // The window's size is its terminal's. (Asking GNU screen with -Q would
@@ -369,13 +374,8 @@ std::optional<Backdrop> parse_vcsa(const std::string& bytes) {
   return backdrop;
 }
 
-bool may_be_gnu_screen_window(int fd) {
-  if (fd < 0 || !std::getenv("STY") || !std::getenv("WINDOW")) return false;
-  if (gnu_screen_window(fd)) return true;
-  // Without /proc the window's owner cannot be told: a GNU screen window, to be safe.
-  const pid_t leader = tcgetsid(fd);
-  return leader >= 0 && parent_of(leader) < 0;
-}
+// Without /proc the window's owner cannot be told: a GNU screen window, to be safe.
+bool may_be_gnu_screen_window(int fd) { return gnu_screen_window(fd).has_value(); }
 
 std::optional<ScreenReport> report_screen(int screen_fd) {
   if (screen_fd < 0) return std::nullopt;

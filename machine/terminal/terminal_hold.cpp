@@ -147,9 +147,13 @@ void TerminalHold::take_for_drawing() {
 // Keys typed ahead are the next reader's: they are not read to reach the
 // answer behind them, and every row counts as the shell's.
 void TerminalHold::note_shell_lines() {
-  if (!presenter_.retake_wants_shell_cursor() || !tty_.raw() || input_.pending()) return;
+  if (presenter_.retake_wants_shell_cursor() && tty_.raw() && !input_.pending()) ask_shell_cursor();
+}
+
+std::optional<CursorReport> TerminalHold::ask_shell_cursor() {
   const std::optional<CursorReport> at = input_.ask_cursor();
   presenter_.note_shell_cursor(at ? at->row - 1 : -1, at ? at->column - 1 : 0);
+  return at;
 }
 
 void TerminalHold::decide_restore() {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "machine/terminal/background_lines.hpp"
@@ -113,6 +114,10 @@ class TerminalHold {
   // Any -> not ours for good: the terminal hung up. Nothing is written or
   // set there any more.
   void lose();
+
+  // Asks the terminal where its cursor is, which is where the shell's lines
+  // end, and tells the presenter; nothing when it does not answer in time.
+  std::optional<CursorReport> ask_shell_cursor();
 
   // Writes a frame of the presenter while drawing, and keeps the crash
   // rescue up to date.

@@ -313,9 +313,7 @@ CursorReport TerminalMachine::find_cursor() {
   // answer behind them. The cursor is taken to be on the last row, the
   // place from which printing on can never write over the user's lines.
   if (tty_.keyboard_fd() >= 0 && input_.pending()) return CursorReport{tty_.size().rows, 1};
-  const std::optional<CursorReport> answer = input_.ask_cursor();
-  presenter_.note_shell_cursor(answer ? answer->row - 1 : -1, answer ? answer->column - 1 : 0);
-  return answer.value_or(kTopLeft);
+  return hold_.ask_shell_cursor().value_or(kTopLeft);
 }
 
 void TerminalMachine::learn_cursor(bool to_print) {
