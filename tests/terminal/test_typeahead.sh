@@ -25,8 +25,11 @@ press Down Enter
 t send-keys -t "$PANE" -l "echo typed-ahead"
 press Enter
 wait_for '^typed-ahead'
+# Keys that arrive after korvel has given the terminal back and before the
+# shell reads again are echoed by the terminal driver, so the status may follow
+# them on one line ("echo typed-aheadrc=2"), as after any program.
 check "korvel: keys typed after the pick reach the shell" "rc=2|typed-ahead" \
-  "$(screen | grep -oE '^(rc=[0-9]+|typed-ahead)$' | paste -sd '|')"
+  "$(screen | grep -oE '(rc=[0-9]+|^typed-ahead)$' | paste -sd '|')"
 
 start_pane
 send "clear; $tamsel 00:00 ./Sleep-A-Bit.sh"
