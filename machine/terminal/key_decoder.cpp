@@ -360,18 +360,18 @@ int KeyDecoder::parameter(int index) const {
 
 void KeyDecoder::finish_csi(uint8_t final_byte) {
   if (!plain_) return;
+  const bool sgr_mouse = private_ == '<' && (final_byte == 'M' || final_byte == 'm');
+  const bool x10_report = private_ == 0 && final_byte == 'M' && parameters_.empty() && x10_expected_;
+  const bool cursor_report = private_ == 0 && final_byte == 'R';
   // A report comes from the terminal, not from a key with Alt: an Esc just
   // before it is a key of its own.
-  const bool report = (private_ == '<' && (final_byte == 'M' || final_byte == 'm')) ||
-                      (private_ == 0 && final_byte == 'R') ||
-                      (private_ == 0 && final_byte == 'M' && parameters_.empty() && x10_expected_);
-  if (report && (sequence_modifiers_ & kAlt)) push_ascii(kEsc);
-  if (private_ == '<' && (final_byte == 'M' || final_byte == 'm')) {
+  if ((sgr_mouse || x10_report || cursor_report) && (sequence_modifiers_ & kAlt)) push_ascii(kEsc);
+  if (sgr_mouse) {
     mouse_report(parameter(0), parameter(1), parameter(2), final_byte == 'm');
     return;
   }
   if (private_ != 0) return;
-  if (final_byte == 'M' && parameters_.empty() && x10_expected_) {
+  if (x10_report) {
     state_ = State::kX10Mouse;
     x10_count_ = 0;
     return;
@@ -382,7 +382,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
   }
   // CSI row ; column R answers a cursor-position query. (xterm's Shift-F3 has
   // the same form; it is taken as a report.)
-  if (final_byte == 'R') {
+  if (cursor_report) {
     int row = parameter(0), column = parameter(1);
     if (row > 0 && column > 0) reports_.push_back(CursorReport{row, column});
     return;
